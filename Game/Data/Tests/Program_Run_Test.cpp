@@ -164,6 +164,10 @@ TEST_F(Program_Run_Test, A_Hung_Program_Is_Stopped_With_Its_Stacks_Its_Last_Repo
         m_run->Set_Wait_Limits(std::chrono::seconds(2), Program_Run::Run_Time_Out);
         const pid_t pid = m_run->Start(Program_Run::Options{});
         ASSERT_GT(pid, 0);
+        // Its report and first line are out before the wait begins: a busy machine may hold a new
+        // program back longer than the short stall allowed here.
+        ASSERT_TRUE(Testing::Poll_Until([&] { return m_run->Console().find("started") != std::string::npos; }))
+            << "the stand-in never started";
         // The stand-in has its environment: from now on the fixture finds no gdb.
         std::optional<Testing::Scoped_Env> no_gdb;
         if (c.without_gdb)
@@ -220,9 +224,10 @@ TEST_F(Program_Run_Test, In_A_Level_Progress_Is_A_New_Step_Elsewhere_A_New_Frame
     Use_Program("i=0\nwhile [ ! -e enough ]; do i=$((i+1)); eval \"step=$STEP\"; echo \"frame $i step $step${PLAYING:+ playing}\" "
                 "> \"$TESSERY_PROGRESS_FILE.new\"; mv \"$TESSERY_PROGRESS_FILE.new\" \"$TESSERY_PROGRESS_FILE\"; "
                 "sleep 0.1; done\necho done\nexit 0");
-    // Long enough that a stand-in the busy machine holds back a moment still shows progress in time,
+    // Long enough that a stand-in the busy machine holds back still shows progress in time (5 s was
+    // too short for the first report of a stand-in started under the emulator on a loaded machine),
     // short beside the stretch it reports for.
-    const auto stall = std::chrono::seconds(5);
+    const auto stall = std::chrono::seconds(10);
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<Program_Run>> runs;
     std::vector<std::thread> waits;
@@ -258,7 +263,7 @@ TEST_F(Program_Run_Test, In_A_Level_Progress_Is_A_New_Step_Elsewhere_A_New_Frame
             EXPECT_THAT(runs[i]->Console(), ::testing::HasSubstr("done"));
         } else {
             EXPECT_EQ(-1, codes[i]);
-            EXPECT_THAT(failures[i], ::testing::HasSubstr("made no progress for 5 s"));
+            EXPECT_THAT(failures[i], ::testing::HasSubstr("made no progress for 10 s"));
             EXPECT_THAT(failures[i], ::testing::HasSubstr("step 40 playing"));
         }
         const std::string dir = runs[i]->Dir();
