@@ -112,6 +112,16 @@ std::string Shared_Crash_Folder()
     return folder;
 }
 
+// In a death test's child: the online layer's folders in the test's folder, where the guard
+// writes its report, and the guard installed.
+void Guard_This_Process(const std::string& folder)
+{
+    setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
+    setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+    SteamAPI_Init();
+    Install_Crash_Guard();
+}
+
 [[noreturn]] void Throw_Runtime_Error() { throw std::runtime_error("escaped"); }
 
 void Escape_An_Exception() noexcept
@@ -127,10 +137,7 @@ TEST(Crash_Guard_Death_Test, An_Escaping_Exception_Ends_With_Exit_Code_255)
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(
         {
-            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
-            SteamAPI_Init();
-            Install_Crash_Guard();
+            Guard_This_Process(folder);
             Escape_An_Exception();
         },
         ::testing::ExitedWithCode(255), "");
@@ -146,10 +153,7 @@ TEST(Crash_Guard_Death_Test, A_Fatal_Signal_Writes_The_Report_And_Ends_With_Exit
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(
         {
-            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
-            SteamAPI_Init();
-            Install_Crash_Guard();
+            Guard_This_Process(folder);
             raise(SIGSEGV);
         },
         ::testing::ExitedWithCode(255), "");
@@ -167,10 +171,7 @@ TEST(Crash_Guard_Death_Test, A_Crash_Report_Holds_Every_Threads_Stack)
     ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(
         {
-            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
-            SteamAPI_Init();
-            Install_Crash_Guard();
+            Guard_This_Process(folder);
             int never[2];
             if (pipe(never) != 0)
                 _exit(3);
