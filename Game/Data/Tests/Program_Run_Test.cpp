@@ -247,8 +247,10 @@ TEST_F(Program_Run_Test, In_A_Level_Progress_Is_A_New_Step_Elsewhere_A_New_Frame
             ADD_FAILURE() << "not started: " << error;
             break;
         }
+        // The wait holds its run itself: the vector of runs grows while earlier waits go on.
         const size_t at = runs.size() - 1;
-        waits.emplace_back([&, at, pid] { failures[at] = Failures_Of([&] { return runs[at]->Wait_For_Exit(pid); }, codes[at]); });
+        waits.emplace_back(
+            [&, at, pid, waited = &run] { failures[at] = Failures_Of([&] { return waited->Wait_For_Exit(pid); }, codes[at]); });
     }
     Testing::Poll_Until([&] { return std::chrono::steady_clock::now() - started >= 3 * stall; }, std::chrono::minutes(5));
     for (const auto& run : runs)
