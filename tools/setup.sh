@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything a preset's build needs on Debian 12 (run as root) and fetches Lua's source:
+# Installs everything a preset's build needs on Debian 12 (run as root) and fetches the sources of Lua
+# and ENet, which our CMake builds:
 # tools/setup.sh [default|sanitize|i386|i386-sanitize]. The native presets take the machine's own
 # packages; the i386 ones the 32-bit packages (multiarch) and, where the kernel cannot run 32-bit
 # programs, the emulator. Idempotent: when all is in place it only checks and returns.
@@ -21,13 +22,13 @@ LIBRARIES=(
   libbox2d-dev
   libogg-dev libtheora-dev libvorbis-dev
   zlib1g-dev libjpeg62-turbo-dev
-  libopenal-dev libenet-dev
+  libopenal-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev
 )
 # gdb: the program-run tests take a hung run's threads' stacks with it.
-PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core gdb)
+PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core gdb patch xz-utils)
 [ "$I386" -eq 1 ] && PACKAGES+=(g++-multilib)
 for p in "${LIBRARIES[@]}"; do PACKAGES+=("$p$ARCH_SUFFIX"); done
 
@@ -187,6 +188,30 @@ if [ ! -f "$DEPS/lua5.1/src/lua.h" ]; then
     exit 1
   fi
   mv "$src" "$DEPS/lua5.1"
+  rm -rf "$DEPS/fetch"
+fi
+
+# ENet is built by our CMake too, with our patch (cmake/ENet.cmake): the source of Debian's enet
+# package, one pinned release, checked against its hash. It is fetched from the pool of the mirror the
+# machine's deb-src entries name (Debian's own where none names one).
+ENET_ORIG=enet_1.3.18+ds.orig.tar.xz
+ENET_SHA256=f1ba5f8aaf253cb19b9545031450bf74122f151435998259ca978808e9e4fec3
+if [ "$(cat "$DEPS/enet/.orig" 2>/dev/null)" != "$ENET_ORIG" ]; then
+  echo "setup: fetching ENet's source ($ENET_ORIG)"
+  rm -rf "$DEPS/enet" "$DEPS/fetch"
+  mkdir -p "$DEPS/fetch"
+  pool="$(cd "$DEPS/fetch" && apt-get source --print-uris enet 2>/dev/null |
+    sed -n "s|^'\(.*\)/[^/]*\.dsc'.*|\1|p" | head -n1)"
+  [ -n "$pool" ] || pool=http://deb.debian.org/debian/pool/main/e/enet
+  quietly /usr/lib/apt/apt-helper download-file "$pool/${ENET_ORIG//+/%2b}" "$DEPS/fetch/$ENET_ORIG" "SHA256:$ENET_SHA256"
+  tar -xJf "$DEPS/fetch/$ENET_ORIG" -C "$DEPS/fetch"
+  src="$(find "$DEPS/fetch" -maxdepth 1 -type d -name 'enet-*' | head -n1)"
+  if [ -z "$src" ] || [ ! -f "$src/include/enet/enet.h" ]; then
+    echo "setup: ENet's source has no include/enet/enet.h" >&2
+    exit 1
+  fi
+  mv "$src" "$DEPS/enet"
+  echo "$ENET_ORIG" >"$DEPS/enet/.orig"
   rm -rf "$DEPS/fetch"
 fi
 

@@ -171,6 +171,10 @@ TEST_F(Online_P2P, A_Link_Claiming_Another_Seat_Is_Refused)
     any.port = 0;
     ENetHost* impostor = enet_host_create(&any, 1, 2, 0, 0);
     ASSERT_NE(impostor, nullptr);
+    // Sends as the transport does without a proof.
+    impostor->send = [](ENetHost* host, const ENetAddress* address, const ENetBuffer* buffers, size_t count) {
+        return enet_socket_send(host->socket, address, buffers, count);
+    };
     ENetAddress target;
     enet_address_set_host_ip(&target, "127.0.0.1");
     target.port = m_a->Get_Port();

@@ -101,6 +101,7 @@ enum Drop_Kind {
     Drop_Unproven_Message,  ///< a message without its sender's seal, or on the wrong channel
     Drop_Repeated_Message,  ///< a message taken already (sent again on a new link, or played back)
     Drop_Bad_Control,       ///< a malformed, unexpected or unknown control message
+    Drop_Empty_Or_Long_Datagram, ///< a datagram the transport itself drops (who sent it is not told)
     Drop_Kind_Count,
 };
 
@@ -287,8 +288,10 @@ struct Online_Backend {
     JQZ_ORVO::u64 m_dropped[Drop_Kind_Count] = {};
     JQZ_ORVO::u64 m_dropped_unlogged[Drop_Kind_Count] = {};
     JQZ_ORVO::u64 m_dropped_logged_ms = 0;
-    /// Who sent the last thing dropped ("user N" or an address and port).
+    /// Who sent the last thing dropped ("user N", an address and port, or empty when not told).
     std::string m_dropped_from;
+    /// When the transport last failed to send or read (logged at most once a second).
+    JQZ_ORVO::u64 m_service_failed_ms = 0;
     /// When the transport was last pumped (monotonic milliseconds; 0 before the first pump).
     JQZ_ORVO::u64 m_last_pump_ms = 0;
     /// Faults injected into received peer packets (tests; none unless configured).
@@ -389,8 +392,8 @@ struct Online_Backend {
 
     // Datagrams (Online_Datagrams.cpp): every datagram between two programs proves its sender, so
     // that no one else can act through the transport's own commands.
-    /// Sends and takes the host's datagrams with their proof; false when this program cannot.
-    bool Register_Host();
+    /// Sends and takes the host's datagrams with their proof, through the transport's hooks.
+    void Register_Host();
     void Unregister_Host();
     /// Host and port in one number, the key of `m_senders`.
     static JQZ_ORVO::u64 Address_Key(const ENetAddress& address) { return (JQZ_ORVO::u64)address.host << 16 | address.port; }
@@ -399,14 +402,19 @@ struct Online_Backend {
     /// The user whose program published the address (0 when none); `look_again` reads the rendezvous
     /// folder again when it was not read lately.
     JQZ_ORVO::u64 Sender_At(const ENetAddress& address, bool look_again);
+    /// The send hook: the datagram in `buffers` with its proof to `to`, or nothing when no known
+    /// program is there (answered as sent: lost on the way). Answers as the socket's send does.
+    int Send_Datagram(const ENetAddress& to, const ENetBuffer* buffers, size_t buffer_count);
     /// Writes the proof for the datagram to `to` after its `size` bytes; false when no known program
     /// is there (the datagram is not sent).
     bool Prove_For(const ENetAddress& to, JQZ_ORVO::u8* data, size_t size);
     /// Checks the datagram the transport just received and strips its proof: false (the datagram
     /// dropped and counted) unless it comes from a known program with its proof and came only once.
     bool Admit_Datagram();
-    /// Counts one thing dropped and logs the counts when the last line is a second old.
-    void Note_Drop(Drop_Kind kind, const std::string& from);
+    /// Counts things dropped and logs the counts when the last line is a second old.
+    void Note_Drop(Drop_Kind kind, const std::string& from, JQZ_ORVO::u64 count = 1);
+    /// Counts the datagrams the transport dropped since the last call.
+    void Note_Transport_Drops();
     /// Logs the counts not logged yet when the last line is a second old.
     void Log_Drops();
 

@@ -1,43 +1,28 @@
 // The proof on every datagram: the transport acts on its own commands (reliable sends and their
 // acknowledgements, disconnects, pings) as it reads them, before any message's seal is looked at,
 // so each datagram between two programs carries a counter and a tag keyed by the two, checked
-// before the transport reads it. The transport has no hook on what it sends, so its socket send is
-// taken over here (the program's definition stands before the library's); received datagrams go
-// through its intercept hook.
+// before the transport reads it. Our build of the transport (cmake/ENet.cmake) sends every
+// datagram through its host's send hook and hands every one it receives to the intercept hook.
 #include "Online_Backend.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <dlfcn.h>
+#include <cstring>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "Online_Files.h"
-
-#include <enet/protocol.h>
 
 using namespace JQZ_ORVO;
 
 namespace {
 
-// The hosts of the contexts of this process, and their backends.
+// The hosts of the contexts of this process, and their backends: the hooks are called with the
+// host alone.
 struct Registered_Host {
     ENetHost* m_host;
     Online_Backend* m_backend;
 };
 std::mutex g_hosts_mutex;
 std::vector<Registered_Host> g_hosts;
-
-Online_Backend* Backend_Of(ENetSocket socket)
-{
-    std::lock_guard<std::mutex> lock(g_hosts_mutex);
-    for (const Registered_Host& registered : g_hosts)
-        if (registered.m_host->socket == socket)
-            return registered.m_backend;
-    return nullptr;
-}
 
 Online_Backend* Backend_Of(const ENetHost* host)
 {
@@ -55,6 +40,12 @@ int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*)
     return backend == nullptr || backend->Admit_Datagram() ? 0 : 1;
 }
 
+int ENET_CALLBACK Send(ENetHost* host, const ENetAddress* address, const ENetBuffer* buffers, size_t buffer_count)
+{
+    Online_Backend* backend = Backend_Of(host);
+    return backend == nullptr || address == nullptr ? -1 : backend->Send_Datagram(*address, buffers, buffer_count);
+}
+
 std::string Address_Text(const ENetAddress& address)
 {
     char host[64] = "?";
@@ -64,10 +55,25 @@ std::string Address_Text(const ENetAddress& address)
 
 } // namespace
 
-// The transport's socket send, for every host of the process: a datagram from a registered host is
-// sent with its proof, or not at all when no known program is at its address.
-extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
-                                size_t buffer_count)
+void Online_Backend::Register_Host()
+{
+    // The transport's largest datagram, with its proof, fits what the other side reads at once.
+    m_host->mtu = std::min<enet_uint32>(m_host->mtu, k_max_datagram);
+    m_host->intercept = Intercept;
+    m_host->send = Send;
+    std::lock_guard<std::mutex> lock(g_hosts_mutex);
+    g_hosts.push_back({m_host, this});
+}
+
+void Online_Backend::Unregister_Host()
+{
+    std::lock_guard<std::mutex> lock(g_hosts_mutex);
+    g_hosts.erase(std::remove_if(g_hosts.begin(), g_hosts.end(),
+                                 [this](const Registered_Host& registered) { return registered.m_backend == this; }),
+                  g_hosts.end());
+}
+
+int Online_Backend::Send_Datagram(const ENetAddress& to, const ENetBuffer* buffers, size_t buffer_count)
 {
     u8 datagram[k_max_datagram + k_datagram_proof_size];
     size_t size = 0;
@@ -77,44 +83,12 @@ extern "C" int enet_socket_send(ENetSocket socket, const ENetAddress* address, c
         memcpy(datagram + size, buffers[i].data, buffers[i].dataLength);
         size += buffers[i].dataLength;
     }
-    if (address == nullptr)
-        return -1;
-    if (Online_Backend* backend = Backend_Of(socket)) {
-        if (!backend->Prove_For(*address, datagram, size))
-            return (int)size; // as if lost on the way
-        size += k_datagram_proof_size;
-    }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(address->port);
-    to.sin_addr.s_addr = address->host;
-    const ssize_t sent = sendto(socket, datagram, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    if (sent < 0)
-        return errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR ? 0 : -1;
-    return (int)sent;
-}
-
-bool Online_Backend::Register_Host()
-{
-    // The transport library calls its socket send through the dynamic linker, which finds the one
-    // above first; a program linked otherwise would send datagrams no partner takes, so it does not
-    // start its transport at all.
-    if (dlsym(RTLD_DEFAULT, "enet_socket_send") != reinterpret_cast<void*>(&enet_socket_send)) {
-        Log(1, "Online: the transport's datagrams cannot be proven in this program: no co-op.");
-        return false;
-    }
-    m_host->intercept = Intercept;
-    std::lock_guard<std::mutex> lock(g_hosts_mutex);
-    g_hosts.push_back({m_host, this});
-    return true;
-}
-
-void Online_Backend::Unregister_Host()
-{
-    std::lock_guard<std::mutex> lock(g_hosts_mutex);
-    g_hosts.erase(std::remove_if(g_hosts.begin(), g_hosts.end(),
-                                 [this](const Registered_Host& registered) { return registered.m_backend == this; }),
-                  g_hosts.end());
+    if (!Prove_For(to, datagram, size))
+        return (int)size; // as if lost on the way
+    ENetBuffer proven;
+    proven.data = datagram;
+    proven.dataLength = size + k_datagram_proof_size;
+    return enet_socket_send(m_host->socket, &to, &proven, 1);
 }
 
 void Online_Backend::Note_Sender(u64 user, const User_Info& info)
@@ -136,23 +110,19 @@ u64 Online_Backend::Sender_At(const ENetAddress& address, bool look_again)
     if (m_senders_scanned_ms != 0 && now - m_senders_scanned_ms < k_sender_scan_ms)
         return known != m_senders.end() ? known->second : 0;
     // A program not heard from yet (one that opens a link to this one), or another program on a
-    // known address: the seats' records say who is where, and with which secret.
+    // known address: the seats' records say who is where, and with which secret. A look-up learns
+    // every live seat, whichever datagram set it off, so a stranger who sends often spends no one
+    // else's turn: a program linking meanwhile is known by the next look-up at the latest.
     m_senders_scanned_ms = now;
+    m_senders.erase(key);
     for (int seat = 0; seat < k_max_seats; ++seat) {
         const u64 user = k_user_id_base + (u64)seat;
         User_Info info;
-        ENetAddress published;
-        if (user == m_user || !Is_User_Live(user) || !Read_User(user, info) ||
-            enet_address_set_host_ip(&published, info.m_address.c_str()) != 0)
-            continue;
-        published.port = info.m_port;
-        if (Address_Key(published) != key)
-            continue;
-        Learn_Peer(user, info);
-        return user;
+        if (user != m_user && Is_User_Live(user) && Read_User(user, info))
+            Learn_Peer(user, info);
     }
-    m_senders.erase(key);
-    return 0;
+    known = m_senders.find(key);
+    return known != m_senders.end() ? known->second : 0;
 }
 
 bool Online_Backend::Prove_For(const ENetAddress& to, u8* data, size_t size)
@@ -189,12 +159,22 @@ bool Online_Backend::Admit_Datagram()
     return false;
 }
 
-void Online_Backend::Note_Drop(Drop_Kind kind, const std::string& from)
+void Online_Backend::Note_Drop(Drop_Kind kind, const std::string& from, u64 count)
 {
-    ++m_dropped[kind];
-    ++m_dropped_unlogged[kind];
+    m_dropped[kind] += count;
+    m_dropped_unlogged[kind] += count;
     m_dropped_from = from;
     Log_Drops();
+}
+
+void Online_Backend::Note_Transport_Drops()
+{
+    // The transport drops an empty or over-long datagram itself, before anyone sees who sent it.
+    if (m_host->totalDroppedPackets == 0)
+        return;
+    const u64 count = m_host->totalDroppedPackets;
+    m_host->totalDroppedPackets = 0;
+    Note_Drop(Drop_Empty_Or_Long_Datagram, "", count);
 }
 
 void Online_Backend::Log_Drops()
@@ -202,7 +182,7 @@ void Online_Backend::Log_Drops()
     static const char* const names[Drop_Kind_Count] = {
         "datagram(s) without their sender's proof", "datagram(s) that came already or too late",
         "message(s) without their sender's proof", "message(s) taken already",
-        "malformed or unexpected control message(s)"};
+        "malformed or unexpected control message(s)", "empty or over-long datagram(s)"};
     const u64 now = Online_Files::Now_Ms();
     if (m_dropped_logged_ms != 0 && now - m_dropped_logged_ms < 1000)
         return;
@@ -216,6 +196,9 @@ void Online_Backend::Log_Drops()
     }
     if (counts.empty())
         return;
-    Log(1, "Online: dropped %s; the last from %s.", counts.c_str(), m_dropped_from.c_str());
+    if (m_dropped_from.empty())
+        Log(1, "Online: dropped %s.", counts.c_str());
+    else
+        Log(1, "Online: dropped %s; the last from %s.", counts.c_str(), m_dropped_from.c_str());
     m_dropped_logged_ms = now;
 }

@@ -3,6 +3,7 @@
 #include "Online_Backend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
@@ -102,8 +103,7 @@ bool Online_Backend::Open_Transport()
     // of the program started together share; each side then drops the other's link as a copy of its
     // own.
     m_host->randomSeed = Online_Random_Seed();
-    if (!Register_Host())
-        return false;
+    Register_Host();
     ENetAddress bound;
     if (enet_socket_get_address(m_host->socket, &bound) != 0 || bound.port == 0) {
         Log(1, "Online: the transport has no port.");
@@ -370,7 +370,8 @@ void Online_Backend::Pump_Transport()
     }
     m_last_pump_ms = now;
     ENetEvent event;
-    while (enet_host_service(m_host, &event, 0) > 0) {
+    int serviced;
+    while ((serviced = enet_host_service(m_host, &event, 0)) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             On_Connect(event);
@@ -386,8 +387,16 @@ void Online_Backend::Pump_Transport()
             break;
         }
     }
+    if (serviced < 0 && (m_service_failed_ms == 0 || now - m_service_failed_ms >= 1000)) {
+        m_service_failed_ms = now;
+        if (m_host->send == nullptr)
+            Log(1, "Online: the transport has no send hook: it sends nothing.");
+        else
+            Log(1, "Online: the transport's socket failed: %s.", strerror(errno));
+    }
     for (Online_Link* link : m_links)
         Forget_Delivered(*link);
+    Note_Transport_Drops();
     Log_Drops();
     m_faults.Release(enet_time_get(), [this](u64 from, const std::string& bytes) {
         Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());

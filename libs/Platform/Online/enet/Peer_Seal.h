@@ -50,8 +50,9 @@ bool Open_Seal(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, const J
 
 /// Bytes the proof adds to a datagram: its counter, then its tag.
 constexpr size_t k_datagram_proof_size = 16;
-/// Longest datagram a proof is made for or checked on (the transport's largest).
-constexpr size_t k_max_datagram = 4096;
+/// Longest datagram a proof is made for or checked on: with its proof it fits the 4,096 bytes the
+/// transport reads at once (the transport's largest datagram is held to it).
+constexpr size_t k_max_datagram = 4096 - k_datagram_proof_size;
 
 /// Writes the proof of the datagram of `size` bytes at `data` after it (room for it must follow):
 /// the counter and the tag over the two users, the counter and every byte of the datagram. False,
