@@ -224,6 +224,16 @@ protected:
         vertices->Release();
     }
 
+    // Every frame from now on draws the fixture's scene through `view` alone.
+    void Show_Scene_Through(Test_View& view, Weak_Handle<Tridex_View>& handle)
+    {
+        view.m_scene = m_scene.Get();
+        view.Attach(handle);
+        Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
+        sequence->Add_View(handle);
+        Renderer().Set_Render_Sequence(sequence);
+    }
+
     // An object of the mesh in slot at depth z whose draw shows as base vertex index `mark`.
     Tridex_Object* Object(u32 slot, float z, u32 mark)
     {
@@ -454,12 +464,8 @@ TEST_F(Game_Renderer_Test, Scenes_Step_By_The_Time_Since_The_Last_Render)
         JQZ_Core_Dec_2005::Timer_Reading m_now = 1000;
     } clock;
     Test_View view;
-    view.m_scene = m_scene.Get();
     Weak_Handle<Tridex_View> handle;
-    view.Attach(handle);
-    Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
-    sequence->Add_View(handle);
-    Renderer().Set_Render_Sequence(sequence);
+    Show_Scene_Through(view, handle);
     m_renderer->Set_Clock(&clock);
     m_renderer->Render(); // counts from the clock's setting
     JQZ_Core_Dec_2005::Timer_Add_Seconds(clock.m_now, 0.25f);
@@ -482,12 +488,8 @@ TEST_F(Game_Renderer_Test, Without_A_Clock_The_First_Step_Counts_From_Constructi
     Render_Slot_Settings slots(4, false);
     Create_Game_Renderer(m_renderer, &slots);
     Test_View view;
-    view.m_scene = m_scene.Get();
     Weak_Handle<Tridex_View> handle;
-    view.Attach(handle);
-    Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
-    sequence->Add_View(handle);
-    Renderer().Set_Render_Sequence(sequence);
+    Show_Scene_Through(view, handle);
     m_renderer->Render();
     const float span = JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), before);
     ASSERT_EQ(1u, m_steps->m_steps.size());
