@@ -387,12 +387,8 @@ end
 TEST_F(GL_Device, Renders_To_A_Texture_And_Letterboxes_It_With_StretchRect)
 {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK, m_device->CreateTexture(64, 36, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                              &texture, nullptr));
-    m_objects.push_back(texture);
-    IDirect3DSurface9* level = nullptr;
-    ASSERT_EQ(D3D_OK, texture->GetSurfaceLevel(0, &level));
-    m_objects.push_back(level);
+    IDirect3DSurface9* level = Make_Texture_Target(64, 36, &texture);
+    ASSERT_NE(nullptr, level);
     ASSERT_EQ(D3D_OK, m_device->SetRenderTarget(0, level));
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
     const D3DVIEWPORT9 top = {0, 0, 64, 9, 0.0f, 1.0f};

@@ -52,6 +52,24 @@ protected:
         return surface;
     }
 
+    /// An A8R8G8B8 render-target texture and its one level, both released after the test.
+    IDirect3DSurface9* Make_Texture_Target(UINT width, UINT height, IDirect3DTexture9** texture_out = nullptr)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3D_OK, m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_DEFAULT, &texture, nullptr));
+        if (texture == nullptr)
+            return nullptr;
+        m_objects.push_back(texture);
+        IDirect3DSurface9* level = nullptr;
+        EXPECT_EQ(D3D_OK, texture->GetSurfaceLevel(0, &level));
+        if (level != nullptr)
+            m_objects.push_back(level);
+        if (texture_out != nullptr)
+            *texture_out = texture;
+        return level;
+    }
+
     /// The pixels of a lockable A8R8G8B8 surface, top row first.
     std::vector<D3DCOLOR> Read(IDirect3DSurface9* surface)
     {

@@ -44,13 +44,8 @@ TEST_F(GL_Scene_Fences_Device, Frames_Drawn_With_Holds_Come_Out_As_Drawn_And_Kee
     ASSERT_NE(nullptr, device);
     JQZ_D3D9::GL_Scene_Fences& fences = device->Context()->scene_fences;
     fences.Enable(true);
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK, m_device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                              &texture, nullptr));
-    m_objects.push_back(texture);
-    IDirect3DSurface9* level = nullptr;
-    ASSERT_EQ(D3D_OK, texture->GetSurfaceLevel(0, &level));
-    m_objects.push_back(level);
+    IDirect3DSurface9* level = Make_Texture_Target(32, 32);
+    ASSERT_NE(nullptr, level);
     // Clip space, y up: the upper left half of the target (x + y < 32 in pixels, rows from the top),
     // then the upper right half (x > y).
     const float triangle[] = {-1, 1, 1, 1, -1, -1};
