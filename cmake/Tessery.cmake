@@ -211,6 +211,9 @@ function(tessery_add_test name)
     list(JOIN _asan ":" _asan)
     list(APPEND _env "ASAN_OPTIONS=${_asan}")
   endif()
+  if(TESSERY_SANITIZE_THREAD)
+    list(APPEND _env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/TSan_Suppressions.txt")
+  endif()
   set(_launcher /usr/bin/env ${_env} ${T_ENVIRONMENT} ${TESSERY_EMULATOR})
   # Run side by side, the longest kinds start first (where ctest has no times of earlier runs): a
   # program run begun last would hold the whole run up alone.

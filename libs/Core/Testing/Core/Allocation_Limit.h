@@ -7,10 +7,10 @@
 
 namespace Testing {
 
-/// While one lives, an allocation of more than Bytes fails: without AddressSanitizer the process's
-/// address space is capped at what it uses now plus Bytes (restored afterwards); with it, the test
-/// program's sanitizer options (set by this file for any program that uses it) refuse such blocks
-/// and make the allocator return null instead of ending the program.
+/// While one lives, an allocation of more than Bytes fails: without a sanitizer the process's address
+/// space is capped at what it uses now plus Bytes (restored afterwards); with AddressSanitizer or
+/// ThreadSanitizer, the test program's sanitizer options (set by this file for any program that uses
+/// it) refuse such blocks and make the allocator return null instead of ending the program.
 class Allocation_Limit {
 public:
     static constexpr std::size_t Bytes = std::size_t(1) << 30;
