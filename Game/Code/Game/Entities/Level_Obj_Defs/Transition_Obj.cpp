@@ -385,17 +385,10 @@ void Transition_Obj::On_Event(const Event_Invoke* invoke)
     // otherwise unlock whenever an object that has no event id reports its state.
     if (event_id == 0)
         return;
-    if (event_id == m_enable_event_id) {
+    if (event_id == m_enable_event_id)
         Set_Unlocked(true);
-    } else if (event_id == m_disable_event_id) {
+    else if (event_id == m_disable_event_id)
         Set_Unlocked(false);
-        // Locked means shut: a gate that stood open (a player was waiting before it) closes, or a
-        // player thrown into its strip would still leave through it.
-        if (m_state >= state_opening_partially && m_state <= state_open_completely) {
-            m_triggable = false;
-            Close();
-        }
-    }
 }
 
 void Transition_Obj::Update_Graphics(float dt)

@@ -210,25 +210,40 @@ TEST_F(Gate_Test, An_Enable_And_A_Disable_Event_Unlock_And_Lock_A_Gate)
     EXPECT_EQ(States(gate, 2), (std::vector<s32>{1, 2}));
 }
 
-// Locked while it stands open for a waiting player (a boss fight begins beside it), a gate shuts: a
-// player thrown into its strip stays in the level; unlocked again it opens as before.
-TEST_F(Gate_Test, A_Gate_Locked_While_It_Stands_Open_Shuts_And_Sends_Nobody_Through)
+// Locking takes away what opens a gate, not the gate's open state: locked while it stands open
+// for a player, it stays open and lets that player through; once nobody stands before it, it
+// closes and stays shut until it is unlocked.
+TEST_F(Gate_Test, A_Gate_Locked_While_It_Stands_Open_Stays_Open_Until_Its_Player_Leaves)
 {
-    auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
-                              {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
-    Put(0, 6.5f);
-    States(gate, 4);
-    ASSERT_EQ(gate.m_state, Transition_Obj::state_open_completely);
-    Post_Invoke(1, Id("gate_off"));
-    EXPECT_FALSE(gate.Is_Triggable());
-    Put(0, 9.0f);
-    const std::vector<s32> seen = States(gate, 4);
-    EXPECT_EQ(seen.back(), Transition_Obj::state_closed);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), Transition_Obj::state_open), 0) << "nobody leaves";
-    EXPECT_TRUE(Player(0).Is_Input_Enabled());
-    Post_Invoke(1, Id("gate_on"));
-    Put(0, 6.5f);
-    EXPECT_EQ(States(gate, 4).back(), Transition_Obj::state_open_completely);
+    const struct {
+        const char* when;
+        bool walks_away;
+    } cases[] = {{"the player walks on into the strip", false}, {"the player walks away and back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TearDown();
+        SetUp();
+        auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
+                                  {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
+        Put(0, 6.5f);
+        States(gate, 4);
+        ASSERT_EQ(gate.m_state, Transition_Obj::state_open_completely);
+        Post_Invoke(1, Id("gate_off"));
+        EXPECT_EQ(gate.m_flags & Transition_Obj::flag_unlocked, 0u);
+        EXPECT_EQ(States(gate, 2).back(), Transition_Obj::state_open_completely) << "still open";
+        EXPECT_TRUE(gate.Is_Triggable());
+        if (!c.walks_away) {
+            Put(0, 9.0f);
+            EXPECT_EQ(States(gate, 1).back(), Transition_Obj::state_open);
+            continue;
+        }
+        Put(0, 0.0f);
+        EXPECT_EQ(States(gate, 3).back(), Transition_Obj::state_closed);
+        Put(0, 6.5f);
+        EXPECT_EQ(States(gate, 4), (std::vector<s32>{Transition_Obj::state_closed})) << "locked, it stays shut";
+        Post_Invoke(1, Id("gate_on"));
+        EXPECT_EQ(States(gate, 4).back(), Transition_Obj::state_open_completely);
+    }
 }
 
 // The whole level change: the gate of the first level posts event 28, the transition state machine
