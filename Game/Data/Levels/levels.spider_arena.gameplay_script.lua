@@ -1,12 +1,10 @@
--- Level script of the spider arena: it notes its callbacks in the log, starts the music, keeps the
--- east gate shut while the spider lives and, when the spider is dead, opens it and leaves the
--- shaman's key before it (the gate is the shaman's boss door; the spider itself starts the battle
--- once the players are in sight).
+-- Level script of the spider arena: it notes its callbacks in the log, starts the music, shuts the
+-- west gate for the battle and, when the spider is dead, opens it again and leaves the shaman's key
+-- before the east gate, the shaman's boss door, which that key alone opens (the spider itself starts
+-- the battle once the players are in sight).
 local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
 -- What a spider beaten before says when the arena is entered again.
 local SPIDER_MET_AGAIN = minimd5_from_hex("0xF28F505D")
-local EAST_OPEN = generate_minimd5("spider_arena_east_open")
-local EAST_SHUT = generate_minimd5("spider_arena_east_shut")
 local WEST_OPEN = generate_minimd5("spider_arena_west_open")
 local WEST_SHUT = generate_minimd5("spider_arena_west_shut")
 -- What the spider sends as the battle begins.
@@ -41,9 +39,6 @@ function LEVEL_on_update(level_time, dt)
     if not updates_noted then
         updates_noted = true
         debug_log("levels.spider_arena: first update")
-        if not beaten then
-            EVENT_send(EAST_SHUT)
-        end
     end
     if lamps_out_for ~= nil and not beaten then
         lamps_out_for = lamps_out_for + dt
@@ -73,8 +68,8 @@ function LEVEL_on_event(flag, sender, event)
     end
     if flag and (event == SPIDER_DEFEATED or event == SPIDER_MET_AGAIN) and not beaten then
         beaten = true
+        -- The east gate opens for the key it leaves.
         debug_log("levels.spider_arena: the spider is beaten, the east gate opens")
-        EVENT_send(EAST_OPEN)
         EVENT_send(WEST_OPEN)
         -- A player who still holds the key from an earlier visit needs no second one.
         if PLAYER_has_boss_key(BOSS_KEY_02) then

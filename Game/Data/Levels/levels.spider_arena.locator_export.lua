@@ -32,12 +32,9 @@ local east_gate = ENTITY_create("transition", Vec3(38.0, -6.0, 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("item_id", "portal_east")
     east_gate:Set_Obj_Param("dir", 1)
-    -- Shut while the spider lives: the level script locks it as the level starts and opens it when
-    -- the spider is dead.
-    east_gate:Set_Obj_Param("enable_event_id", "spider_arena_east_open")
-    east_gate:Set_Obj_Param("disable_event_id", "spider_arena_east_shut")
-    -- The shaman's boss door besides: it opens only for a player who carries the shaman's key, which
-    -- the level script leaves before it once the spider is dead.
+    -- The shaman's boss door: it opens only for a player who carries the shaman's key, and that key
+    -- first falls before it when the spider is dead (the level script), so the door stays shut
+    -- through the fight. Being a boss door it takes no enable or disable event.
     east_gate:Set_Obj_Param("boss_mode", 2)
 end
 

@@ -247,8 +247,8 @@ public:
 } // namespace
 
 // The world's boss doors as their levels place them: the golem's arena's east gate is the spider's
-// door (boss mode 3); the spider arena's east gate the shaman's (boss mode 2), which is also shut by
-// the level script while the spider lives and opened at its death.
+// door (boss mode 3); the spider arena's east gate the shaman's (boss mode 2). A boss door answers
+// to its key alone, so neither is given an enable or a disable event.
 TEST_F(World_Data_Test, The_Arenas_East_Gates_Are_The_Next_Bosses_Doors)
 {
     const struct {
@@ -257,7 +257,7 @@ TEST_F(World_Data_Test, The_Arenas_East_Gates_Are_The_Next_Bosses_Doors)
         const char* enable_event, *disable_event;
     } doors[] = {
         {"levels.golem_arena", "3", "(none)", "(none)"},
-        {"levels.spider_arena", "2", "spider_arena_east_open", "spider_arena_east_shut"},
+        {"levels.spider_arena", "2", "(none)", "(none)"},
     };
     for (const auto& door : doors) {
         SCOPED_TRACE(door.level);

@@ -52,14 +52,14 @@ void Door_Obj::Initialize()
 {
     Create_Protoscene(g_door_default_proto_id, this);
     Animated_Obj::Initialize();
-    // The body under the door is the scene's collision mesh, as wide as the door is drawn; a scene
-    // without one leaves the door without it.
+    // The body under the door is the scene's collision mesh as the scene is made, whatever the
+    // door's scale; a scene without one leaves the door without it.
     Collision_Manager* collision = Level_Collision(m_level);
     Protoscene_Source* source = Level_Protoscenes(m_level);
     JQZ_Ombrelite_Jul_2007::Scene_Stream* stream = source != nullptr ? source->Get_Scene_Stream() : nullptr;
     const JQZ_Ombrelite_Jul_2007::Scene_Desc* scene = Has_Proto() ? m_proto->Get_Scene_Desc() : nullptr;
     if (collision != nullptr && stream != nullptr && scene != nullptr)
-        m_under_door = collision->Create_Mesh_Body(*stream, *scene, m_position, m_obj_id, m_scale);
+        m_under_door = collision->Create_Mesh_Body(*stream, *scene, m_position, m_obj_id, Vec2{1.0f, 1.0f});
     Set_Body_Physics(false);
     m_color.Set(k_Closed_Color);
     // Wider doors swing slower. A mirrored door (negative x scale) keeps its speed rather than

@@ -296,7 +296,7 @@ void Transition_Obj::Update(float dt)
         near = false;
         if (players != nullptr && players->Get_Player_Count() > 0) {
             const Vec2 v = players->Get_Vector_To_Nearest_Player(m_position);
-            if (!m_held_shut && std::sqrt(v.x * v.x + v.y * v.y) < boss_near_distance &&
+            if (std::sqrt(v.x * v.x + v.y * v.y) < boss_near_distance &&
                 players->Any_Player_Has_Item(static_cast<u32>(m_boss_mode - 1))) {
                 if ((m_flags & flag_unlocked) == 0)
                     Set_Unlocked(true);
@@ -377,32 +377,18 @@ void Transition_Obj::Update(float dt)
 
 void Transition_Obj::On_Event(const Event_Invoke* invoke)
 {
-    if (!invoke->Is_On())
+    // A boss door answers to its key alone.
+    if (Is_Boss_Door() || !invoke->Is_On())
         return;
     const u32 event_id = static_cast<u32>(invoke->m_event_id);
+    // An invoke without an event id names no gate: with its enable id unset, a gate would
+    // otherwise unlock whenever an object that has no event id reports its state.
     if (event_id == 0)
         return;
-    if (Is_Boss_Door()) {
-        // Its key alone unlocks a boss door. An arena that also gives it a disable event holds it
-        // shut while its own boss lives, so that a player who still carries the key cannot walk
-        // out of the fight; its enable event lets the key rule work again.
-        if (event_id == m_disable_event_id)
-            m_held_shut = true;
-        else if (event_id == m_enable_event_id)
-            m_held_shut = false;
-        return;
-    }
-    if (event_id == m_enable_event_id) {
+    if (event_id == m_enable_event_id)
         Set_Unlocked(true);
-    } else if (event_id == m_disable_event_id) {
+    else if (event_id == m_disable_event_id)
         Set_Unlocked(false);
-        // Locked means shut: a gate that stood open (a player was waiting before it) closes, or a
-        // player thrown into its strip would still leave through it.
-        if (m_state >= state_opening_partially && m_state <= state_open_completely) {
-            m_triggable = false;
-            Close();
-        }
-    }
 }
 
 void Transition_Obj::Update_Graphics(float dt)

@@ -98,8 +98,6 @@ private:
     Float_Tween m_door_pulse;
     Float_Tween m_glow;
     JQZ_ORVO::s32 m_boss_mode = 0;
-    /// A boss door held shut by its disable event (its arena sends it on every entry).
-    bool m_held_shut = false;
     Station_Effect m_boss_lights[3];
     bool m_triggable = false;
     JQZ_ORVO::s32 m_players_in_front = 0;

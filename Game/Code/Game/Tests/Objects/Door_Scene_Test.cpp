@@ -1,4 +1,5 @@
-// A door over a scene with an animation script: its width sets how fast that script runs.
+// A door over a scene with an animation script: its width sets how fast that script runs; the body
+// under it is the scene's collision mesh.
 #include "Anim_Proto_Support.h"
 
 #include "Engine/DG_Anim_Script_Component.h"
@@ -88,30 +89,30 @@ TEST_F(Door_Scene_Test, A_Doors_Animation_Runs_At_One_Over_Its_Width)
     }
 }
 
-TEST_F(Door_Scene_Test, The_Body_Under_A_Door_Is_Its_Scenes_Collision_Mesh_As_Wide_As_The_Door)
+// The body under a door is its scene's collision mesh as the scene is made: a door drawn wider,
+// taller, narrower or mirrored keeps the mesh's own size and side.
+TEST_F(Door_Scene_Test, The_Body_Under_A_Door_Is_Its_Scenes_Collision_Mesh_Whatever_The_Doors_Scale)
 {
     struct Case {
-        float scale_x;
-        JQZ_ORVO::AA_Box_2D box; // in the world, the door standing at (5, 1)
+        float scale_x, scale_y;
     };
-    const Case cases[] = {
-        {1.0f, {5.0f, 1.0f, 7.0f, 4.0f}},
-        {2.0f, {5.0f, 1.0f, 9.0f, 4.0f}},
-    };
+    const Case cases[] = {{1.0f, 1.0f}, {2.0f, 1.0f}, {1.0f, 3.0f}, {0.5f, 0.5f}, {-1.0f, 1.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scale_x);
+        SCOPED_TRACE(testing::Message() << c.scale_x << " x " << c.scale_y);
         auto door = std::make_unique<Door_Obj>(0x41, JQZ_ORVO::Vec2{5.0f, 1.0f}, 0.0f);
         door->Set_Level(&m_level_services);
         ASSERT_TRUE(door->Set_Attribute(Md5("scale_x"), Lua_Attribute_Value::Number(c.scale_x)));
+        ASSERT_TRUE(door->Set_Attribute(Md5("scale_y"), Lua_Attribute_Value::Number(c.scale_y)));
         door->Initialize();
         const Collision_Body* body = door->Get_Under_Door_Body();
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->Get_Shape_Count(), 2u) << "the mesh's two boxes, not the scene's bounds";
+        // In the world, the door standing at (5, 1): the L's boxes (0, 0)-(1, 3) and (1, 0)-(2, 1).
         const JQZ_ORVO::AA_Box_2D box = body->Get_World_Box();
-        EXPECT_FLOAT_EQ(box.min_x, c.box.min_x);
-        EXPECT_FLOAT_EQ(box.min_y, c.box.min_y);
-        EXPECT_FLOAT_EQ(box.max_x, c.box.max_x);
-        EXPECT_FLOAT_EQ(box.max_y, c.box.max_y);
+        EXPECT_FLOAT_EQ(box.min_x, 5.0f);
+        EXPECT_FLOAT_EQ(box.min_y, 1.0f);
+        EXPECT_FLOAT_EQ(box.max_x, 7.0f);
+        EXPECT_FLOAT_EQ(box.max_y, 4.0f);
         EXPECT_FALSE(body->Has_Physics_Body()) << "not solid while the door is shut";
     }
 }

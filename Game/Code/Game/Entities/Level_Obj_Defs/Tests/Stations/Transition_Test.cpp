@@ -154,38 +154,47 @@ TEST_F(Gate_Test, A_Boss_Door_Opens_For_A_Key_Holder_Nearby_And_Spends_The_Key)
     EXPECT_EQ(Player(0).Get_Progress().m_collected[key], 0u) << "the key is spent";
 }
 
-// A boss door that a boss's arena also shuts while the boss lives (its disable event at the start,
-// its enable event at the boss's death): while it is shut, not even a player with the door's key
-// (left from an earlier visit) opens it; a player without the key is refused either way; the key
-// opens it once the boss is dead.
-TEST_F(Gate_Test, A_Shut_Boss_Door_Refuses_Even_A_Key_Holder_And_Opens_For_The_Key_After_The_Boss)
+// A boss door answers to its key alone: given enable and disable events, neither moves it. The
+// disable event neither keeps a key holder out nor shuts the door open before one; the enable event
+// neither unlocks it for a player without the key nor lights it.
+TEST_F(Gate_Test, A_Boss_Door_Is_Deaf_To_Its_Enable_And_Disable_Events)
 {
     const struct {
         const char* when;
-        bool boss_dead, has_key, opens;
+        bool has_key;
+        const char* first;  // sent before the player comes, if any
+        const char* second; // sent once the player has stood before it a while, if any
+        bool opens;
     } cases[] = {
-        {"the boss lives, no key", false, false, false},
-        {"the boss lives, the key", false, true, false},
-        {"the boss is dead, no key", true, false, false},
-        {"the boss is dead, the key", true, true, true},
+        {"disabled, then a key holder comes", true, "door_off", nullptr, true},
+        {"a key holder before it, then disabled", true, nullptr, "door_off", true},
+        {"enabled, then a player without the key comes", false, "door_on", nullptr, false},
+        {"disabled and enabled, no key", false, "door_off", "door_on", false},
     };
+    // The shaman's key, the second boss key, is the one boss mode 2 asks for.
+    const u32 key = Collectable_Kind::boss_key_golem + 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         TearDown();
         SetUp();
         auto& door = Make(false, {{"boss_mode", Lua_Attribute_Value::Number(2.0f)},
-                                  {"enable_event_id", Lua_Attribute_Value::Id(Id("east_open"))},
-                                  {"disable_event_id", Lua_Attribute_Value::Id(Id("east_shut"))}});
-        Post_Invoke(1, Id("east_shut"));
-        if (c.boss_dead)
-            Post_Invoke(1, Id("east_open"));
-        // The shaman's key, the second boss key, is the one boss mode 2 asks for.
-        Player(0).Get_Progress().m_collected[Collectable_Kind::boss_key_golem + 1] = c.has_key ? 1 : 0;
+                                  {"enable_event_id", Lua_Attribute_Value::Id(Id("door_on"))},
+                                  {"disable_event_id", Lua_Attribute_Value::Id(Id("door_off"))}});
+        if (c.first != nullptr)
+            Post_Invoke(1, Id(c.first));
+        EXPECT_EQ(door.m_flags & Transition_Obj::flag_unlocked, 0u) << "a boss door starts locked";
+        Player(0).Get_Progress().m_collected[key] = c.has_key ? 1 : 0;
         Put(0, 6.5f);
+        States(door, 4);
+        if (c.second != nullptr)
+            Post_Invoke(1, Id(c.second));
         const std::vector<s32> seen = States(door, 4);
-        EXPECT_EQ(c.opens, seen.back() != Transition_Obj::state_closed);
-        EXPECT_EQ(c.opens, door.Are_Boss_Lights_On());
-        EXPECT_EQ(c.opens, (door.m_flags & Transition_Obj::flag_unlocked) != 0) << "unlocked only when it opens";
+        EXPECT_EQ(c.opens, seen.back() == Transition_Obj::state_open_completely);
+        EXPECT_EQ(c.opens, door.Is_Triggable());
+        EXPECT_EQ(c.opens, (door.m_flags & Transition_Obj::flag_unlocked) != 0) << "only the key unlocks it";
+        for (int i = 0; i < 60; ++i)
+            door.Update_Graphics(Dt);
+        EXPECT_NEAR(door.Get_Glow(), c.opens ? 1.0f : 0.2f, 1e-5f);
     }
 }
 
@@ -201,25 +210,40 @@ TEST_F(Gate_Test, An_Enable_And_A_Disable_Event_Unlock_And_Lock_A_Gate)
     EXPECT_EQ(States(gate, 2), (std::vector<s32>{1, 2}));
 }
 
-// Locked while it stands open for a waiting player (a boss fight begins beside it), a gate shuts: a
-// player thrown into its strip stays in the level; unlocked again it opens as before.
-TEST_F(Gate_Test, A_Gate_Locked_While_It_Stands_Open_Shuts_And_Sends_Nobody_Through)
+// Locking takes away what opens a gate, not the gate's open state: locked while it stands open
+// for a player, it stays open and lets that player through; once nobody stands before it, it
+// closes and stays shut until it is unlocked.
+TEST_F(Gate_Test, A_Gate_Locked_While_It_Stands_Open_Stays_Open_Until_Its_Player_Leaves)
 {
-    auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
-                              {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
-    Put(0, 6.5f);
-    States(gate, 4);
-    ASSERT_EQ(gate.m_state, Transition_Obj::state_open_completely);
-    Post_Invoke(1, Id("gate_off"));
-    EXPECT_FALSE(gate.Is_Triggable());
-    Put(0, 9.0f);
-    const std::vector<s32> seen = States(gate, 4);
-    EXPECT_EQ(seen.back(), Transition_Obj::state_closed);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), Transition_Obj::state_open), 0) << "nobody leaves";
-    EXPECT_TRUE(Player(0).Is_Input_Enabled());
-    Post_Invoke(1, Id("gate_on"));
-    Put(0, 6.5f);
-    EXPECT_EQ(States(gate, 4).back(), Transition_Obj::state_open_completely);
+    const struct {
+        const char* when;
+        bool walks_away;
+    } cases[] = {{"the player walks on into the strip", false}, {"the player walks away and back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TearDown();
+        SetUp();
+        auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
+                                  {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
+        Put(0, 6.5f);
+        States(gate, 4);
+        ASSERT_EQ(gate.m_state, Transition_Obj::state_open_completely);
+        Post_Invoke(1, Id("gate_off"));
+        EXPECT_EQ(gate.m_flags & Transition_Obj::flag_unlocked, 0u);
+        EXPECT_EQ(States(gate, 2).back(), Transition_Obj::state_open_completely) << "still open";
+        EXPECT_TRUE(gate.Is_Triggable());
+        if (!c.walks_away) {
+            Put(0, 9.0f);
+            EXPECT_EQ(States(gate, 1).back(), Transition_Obj::state_open);
+            continue;
+        }
+        Put(0, 0.0f);
+        EXPECT_EQ(States(gate, 3).back(), Transition_Obj::state_closed);
+        Put(0, 6.5f);
+        EXPECT_EQ(States(gate, 4), (std::vector<s32>{Transition_Obj::state_closed})) << "locked, it stays shut";
+        Post_Invoke(1, Id("gate_on"));
+        EXPECT_EQ(States(gate, 4).back(), Transition_Obj::state_open_completely);
+    }
 }
 
 // The whole level change: the gate of the first level posts event 28, the transition state machine
