@@ -171,7 +171,7 @@ protected:
     }
 
     /// A story player alone walks from the meadow's start west past the four entrances, each of
-    /// which unlocks its trial; the host starts with that player's saves.
+    /// which unlocks its trial, in its picture all the way; the host starts with that player's saves.
     void Unlock_Every_Trial_For_The_Host()
     {
         Program_Run walker;
@@ -189,6 +189,7 @@ protected:
             ASSERT_NE(std::string::npos, log.find(unlock)) << unlock << "\n" << log;
         // Alone in the entrances, the player never entered a trial.
         EXPECT_EQ(std::string::npos, log.find("Screen_Game: a challenge begins")) << log;
+        Expect_Play_In_Picture(log);
         Copy_Saves(walker, m_host);
     }
 

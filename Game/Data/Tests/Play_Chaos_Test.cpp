@@ -6,6 +6,7 @@
 // cameras close up on the player who struck last, its explosions burst round it and the story
 // ends.
 // Runs of the real program, headless and small.
+#include "Checker_Squares.h"
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -117,25 +118,22 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
             const Rgb c = Testing::Pixel_At(*pixels, x, y);
             eye += c.r > 0xD0 && c.g > 0xC0 && c.b > 0xE0 ? 1 : 0;
         }
-    // The turntable platforms' square grids, drawn with the levels' checker picture (its cream).
-    const int grid = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0xF0) && near(c.g, 0xE0) && near(c.b, 0xC0); });
+    // The turntable platforms' square grids, drawn with the levels' checker picture, each square
+    // blended at its own alpha (a square here is a few pixels across: runs of 3 are its splits).
+    const std::vector<Testing::Checker_Edge> squares = Testing::Checker_Edges(*pixels, 3, false);
     // The fourth layer's platform (5 west and 3 up of the boss) is gone from the start of the fight:
-    // no platform stands there, yet its squares still wander, scattered, round where it is. Measured
-    // from the core's right, top and bottom edges (squares may cover its left), the checker's cream
-    // and brown up and to the left of it: a few of the first layers' squares without them.
+    // no platform stands there, yet its squares still wander, scattered and faint (alpha 0.4), round
+    // where it is. Measured from the core's right, top and bottom edges (squares may cover its left),
+    // up and to the left of it.
     const int across = bottom - top + 1;
     const int cx = right - across / 2, cy = (top + bottom) / 2;
     int scattered = 0;
-    for (int y = std::max(0, cy - across * 9 / 5); y <= std::min(pixels->h - 1, cy + across / 5); ++y)
-        for (int x = std::max(0, cx - across * 13 / 5); x <= std::min(pixels->w - 1, cx - across * 7 / 10); ++x) {
-            const Rgb c = Testing::Pixel_At(*pixels, x, y);
-            const bool cream = near(c.r, 0xF0) && near(c.g, 0xE0) && near(c.b, 0xC0);
-            const bool brown = near(c.r, 0x60) && near(c.g, 0x40) && near(c.b, 0x20);
-            scattered += cream || brown ? 1 : 0;
-        }
+    for (const Testing::Checker_Edge& edge : Testing::Checker_Edges_At(squares, 0.4, 0.04))
+        scattered += edge.y >= cy - across * 9 / 5 && edge.y <= cy + across / 5 && edge.x >= cx - across * 13 / 5 &&
+                     edge.x + edge.width - 1 <= cx - across * 7 / 10;
     SDL_FreeSurface(pixels);
-    EXPECT_GT(scattered, 40) << "the gone platform's squares are drawn where it is";
-    EXPECT_GT(grid, 0) << "the platforms' grids are drawn";
+    EXPECT_GE(scattered, 2) << "the gone platform's squares are drawn where it is";
+    EXPECT_GE(squares.size(), 5u) << "the platforms' grids are drawn";
     EXPECT_GT(eye, 0) << "the boss's eye is drawn over its core";
     EXPECT_GT(core, area / 200) << "the boss is drawn";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
@@ -212,7 +210,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     EXPECT_NEAR(x, seen_x, 1.0f) << "the close-up is where the player is";
     EXPECT_NEAR(y, seen_y, 1.0f) << "the close-up is where the player is";
 
-    // The platforms' squares (the levels' checker cream) turn with the wheel. Through its death the
+    // The platforms' squares (the levels' checker) turn with the wheel. Through its death the
     // close-up frames the player, not the fight: the boss's core (3A1E58) is out of the picture,
     // while its explosions flash white-violet round it, their sparks flying into the picture (each
     // frame catches a share of them; at least one of the four, more than a few).
@@ -221,8 +219,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     };
     SDL_Surface* pixels = Testing::Load_Capture(wheel);
     ASSERT_NE(nullptr, pixels) << wheel;
-    EXPECT_GT(Testing::Count_Pixels(*pixels, [&](const Rgb& c) { return near(c, 0xF0, 0xE0, 0xC0); }), 10)
-        << "the wheel's platforms are drawn";
+    EXPECT_GE(Testing::Checker_Edges(*pixels, 3, false).size(), 10u) << "the wheel's platforms are drawn";
     SDL_FreeSurface(pixels);
     int most = 0, area = 0;
     for (const std::string& path : dying) {

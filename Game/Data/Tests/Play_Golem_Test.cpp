@@ -151,6 +151,7 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     EXPECT_LT(westmost, -31.0) << "the player walked up to the gate\n" << back;
     EXPECT_GT(westmost, -36.0) << "and stayed before it\n" << back;
     EXPECT_EQ("", Lines_With(back, Error_Colour)) << "no error line";
+    Testing::Expect_Play_In_Picture(back);
     // Held in by the gate, the camera stays on the floor's strip.
     Testing::Expect_View_Above_Floor(back);
 }

@@ -65,6 +65,7 @@ TEST_F(Play_Spider_Test, The_East_Gate_Stays_Shut_While_The_Spider_Lives_And_The
     EXPECT_EQ(std::string::npos, log.find("the east gate opens")) << log;
     EXPECT_EQ(std::string::npos, log.find("entities.spider: beaten")) << log;
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    Testing::Expect_Play_In_Picture(log);
 
     // The spider's dark violet body and legs (3A2A4A and 2A2034 under its pulse; the sky behind is
     // greener than red) hang in the upper half; the boss bar's red runs along the top.

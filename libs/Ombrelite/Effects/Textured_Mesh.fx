@@ -1,11 +1,15 @@
 effect 1
 # Meshes textured by their material's diffuse map at the vertices' coordinates and tinted by their
-# vertex colours, placed by the drawable's world matrix and the view's projection.
+# vertex colours, placed by the drawable's world matrix and the view's projection. The colours' alpha
+# blends them over what lies behind, so that a mesh fades by its vertices alone.
 param float4x4 TRANSFORMATION : TRANSFORMATION
 param texture g_diffuse : DIFFUSE_MAP
 pass 0
 state ZEnable false
 state CullMode None
+state AlphaBlendEnable true
+state SrcBlend SrcAlpha
+state DestBlend InvSrcAlpha
 sampler s_diffuse g_diffuse MinFilter=Point MagFilter=Point AddressU=Wrap AddressV=Wrap
 vertex
 in vec4 POSITION0;
