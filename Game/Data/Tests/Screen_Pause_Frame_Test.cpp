@@ -106,11 +106,11 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.5, 0.5, 0.05, 0.3), 30) << "the options' other lines";
     SDL_FreeSurface(m_pixels);
 
-    // The quit question over the pause: its box shows its own texts only. The pause's lines, once
-    // drawn on under it, read through the box above and beside the question.
+    // The quit question over the pause: its box shows its own texts only. The pause's lines, still
+    // drawn under it, do not read through the solid box above and beside the question.
     m_pixels = Testing::Load_Capture(m_run.Dir() + "/quit.bmp");
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-    // Through the box the lines read as a faint grey a little above the box's own dark blue.
+    // Through a box that let them, the lines would read as a faint grey a little above its dark blue.
     auto shows_through = [](const Rgb& c) {
         return c.r >= 0x1C && c.r < 0x70 && c.g >= 0x1C && std::abs(c.r - c.g) < 0x10;
     };

@@ -124,10 +124,6 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
 
 void Screen_Pause::Display(float dt)
 {
-    // Under a question (the quit popup) the lines and prompts would read through the question's box
-    // and mix with its own.
-    if (!m_gui.Is_Top())
-        return;
     Menu_Screen::Display(dt);
     m_gui.Draw_Button_Help(Pause_Prompt_Select | Pause_Prompt_Back, 0, Pause_View, -1, 1.0f, "ButtonHelp");
 }
