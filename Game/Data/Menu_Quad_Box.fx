@@ -1,5 +1,5 @@
 effect 1
-# Menu quads in the dark blue of panels and popups, faded by the vertex alpha, placed by the view's projection.
+# Menu quads in the dark blue of panels and boxes, faded by the vertex alpha, placed by the view's projection.
 param float4x4 TRANSFORMATION : TRANSFORMATION
 pass 0
 state ZEnable false

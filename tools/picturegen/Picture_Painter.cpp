@@ -188,6 +188,36 @@ Picture Paint_Menu_Hills(u32 kind)
     return p;
 }
 
+Picture Paint_Menu_Page()
+{
+    Picture p = Blank(Menu_Page_Width, Menu_Page_Height);
+    const float w = float(p.width), h = float(p.height);
+    const Colour top = {0.09f, 0.11f, 0.19f}, bottom = {0.04f, 0.05f, 0.1f}, gilt = {0.36f, 0.29f, 0.15f};
+    Lcg random{0x9A6E0000u};
+    // The sheet: darker towards its foot, with a faint grain so that it reads as paper, not as a fill.
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float grain = (random.Next() - 0.5f) * 0.02f;
+            const Colour c = Mix(top, bottom, float(y) / h);
+            Put(p, x, y, {c.r + grain, c.g + grain, c.b + grain});
+        }
+    // A gilt line along the sheet's edges, clear of the pages' prompts in the corners, a second one
+    // down each side, and a small diamond at the middle of each side between them.
+    const float edge = 1.0f, side = 7.0f;
+    Fill_Rect(p, edge, edge, w - edge, edge + 2.0f, gilt);
+    Fill_Rect(p, edge, h - edge - 2.0f, w - edge, h - edge, gilt);
+    Fill_Rect(p, edge, edge, edge + 2.0f, h - edge, gilt);
+    Fill_Rect(p, w - edge - 2.0f, edge, w - edge, h - edge, gilt);
+    Fill_Rect(p, side, edge, side + 1.0f, h - edge, gilt);
+    Fill_Rect(p, w - side - 1.0f, edge, w - side, h - edge, gilt);
+    for (const float cx : {(edge + side + 1.0f) / 2.0f, w - (edge + side + 1.0f) / 2.0f})
+        for (u32 y = 0; y < p.height; ++y)
+            for (u32 x = 0; x < p.width; ++x)
+                if (std::fabs(float(x) + 0.5f - cx) + std::fabs(float(y) + 0.5f - h / 2.0f) <= 5.0f)
+                    Put(p, x, y, gilt);
+    return p;
+}
+
 Picture Paint_Title_Emblem()
 {
     Picture p = Blank(Emblem_Size, Emblem_Size);

@@ -37,6 +37,11 @@ constexpr JQZ_ORVO::u32 Menu_Background_Width = 512;
 constexpr JQZ_ORVO::u32 Menu_Background_Height = 144;
 Picture Paint_Menu_Sky(JQZ_ORVO::u32 kind);
 Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
+/// The book's page behind the in-game pages (the maps, the progress, a challenge's result): an ink-blue
+/// sheet with fine gilt lines along its edges, dim like the menus' scenes, 16:9 like the screen it covers.
+constexpr JQZ_ORVO::u32 Menu_Page_Width = 512;
+constexpr JQZ_ORVO::u32 Menu_Page_Height = 288;
+Picture Paint_Menu_Page();
 /// The title's emblem on a clear square: a ring around a diamond, light on one side, dark on the other.
 constexpr JQZ_ORVO::u32 Emblem_Size = 128;
 Picture Paint_Title_Emblem();

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
-                   "  loading_13.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
+                   "  loading_13.dds, menu_sky_N.dds, menu_hills_N.dds, menu_page.dds, title_emblem.dds,\n"
                    "  cursor_arrow.dds, gamma_chart.dds, each described icon NAME.dds and\n"
                    "  screen_pictures.txt;\n"
                    "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
                                                         "\"menu.controller_xbox\"", 1.0f, pad_y}});
     outputs.push_back({Paint_Controller_Picture(false), {"controller_keyboard.dds", "controller_keyboard",
                                                          "\"menu.controller_pc\"", 1.0f, pad_y}});
-    // The screen pictures: the loading pictures, the menus' background layers and the title's emblem.
+    // The screen pictures: the loading pictures, the menus' background layers and page, and the title's emblem.
     struct Screen_Output {
         Picture picture;
         Screen_Picture_Entry entry;
@@ -125,6 +125,7 @@ int main(int argc, char** argv)
         screens.push_back({Paint_Menu_Sky(k), {"menu_sky_" + number + ".dds", "menu_sky_" + number}});
         screens.push_back({Paint_Menu_Hills(k), {"menu_hills_" + number + ".dds", "menu_hills_" + number}});
     }
+    screens.push_back({Paint_Menu_Page(), {"menu_page.dds", "menu_page"}});
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
     screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
     screens.push_back({Paint_Gamma_Chart(), {"gamma_chart.dds", "gamma_chart"}});

@@ -209,20 +209,15 @@ void Choose_Menu_Background(Menu_Screen* const* stack, s32 count, s32& kind, s32
     }
     box = Menu_Background::No_Box;
     if (in_game) {
+        // Over the game every page stands on the movie's in-game scene alone.
         kind = top_solid && std::strcmp(top_solid->Get_Name(), "Screen_Credits") == 0 ? 0 : 3;
-        // Over the veiled level the pages opened from the pause stand on the boxes they have in the
-        // front end, or their lines would be lost against the level. The pause and the waiting
-        // screen draw panels of their own.
-        if (kind != 3 || top_solid == nullptr || std::strcmp(top_solid->Get_Name(), "Screen_Pause") == 0 ||
-            std::strcmp(top_solid->Get_Name(), "Screen_Multiplayer_Waiting") == 0)
-            return;
-    } else {
-        kind = 2;
-        if (top_solid == nullptr)
-            return;
-        if (const Name_Value* row = Find_Row(g_kind_by_screen, top_solid->Get_Name()))
-            kind = row->value;
+        return;
     }
+    kind = 2;
+    if (top_solid == nullptr)
+        return;
+    if (const Name_Value* row = Find_Row(g_kind_by_screen, top_solid->Get_Name()))
+        kind = row->value;
     const Name_Value* row = Find_Row(g_box_by_screen, top_solid->Get_Name());
     if (row && row->value != Menu_Background::No_Box) {
         box = row->value;

@@ -56,15 +56,13 @@ local boxes = {
     box("InGameArcade", "Plr2HighScore", 1.0, 1.7, 0.6, 0.53, HORZ_RIGHT, VERT_CENTER),
     box("InGameArcade", "Plr2Multiplier", 0.7, 0.98, 0.78, 0.68, HORZ_RIGHT, VERT_CENTER),
     box("InGameArcade", "Plr2MultiplierBox", 1.0, 1.7, 0.66, 0.63, HORZ_CENTER, VERT_CENTER),
-    -- The pause menu: its lines one under the other on a panel of their own.
-    box("Pause", "Background", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
+    -- The pause menu: its lines one under the other over the veiled level.
     box("Pause", "MenuSelection", -0.7, 0.7, 0.38, 0.26, HORZ_CENTER, VERT_CENTER, false, 0.15, 1),
     box("Pause", "ButtonHelp", -0.75, 0.75, -0.55, -0.65, HORZ_RIGHT, VERT_CENTER),
     box("GenericError", "Message", -1.0, 1.0, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
     box("GenericError", "ButtonHelp", -1.0, 1.0, -0.6, -0.7, HORZ_RIGHT, VERT_CENTER),
-    -- The challenge pages over the paused game, each on a panel of its own: the description before a
-    -- trial, and its result with the counted score lines.
-    box("ChallengeBegin", "Background", -1.2, 1.2, 0.75, -0.75, HORZ_CENTER, VERT_CENTER),
+    -- The challenge pages over the paused game: the description before a trial, and its result with
+    -- the counted score lines.
     box("ChallengeBegin", "ChallengeTitle", -1.1, 1.1, 0.66, 0.54, HORZ_CENTER, VERT_CENTER),
     box("ChallengeBegin", "ChallengeDescCommon", -1.1, 1.1, 0.44, 0.14, HORZ_CENTER, VERT_TOP, true, 0.08, 1),
     box("ChallengeBegin", "ChallengeDesc", -1.1, 1.1, 0.1, -0.3, HORZ_CENTER, VERT_TOP, true, 0.08, 1),
@@ -72,7 +70,6 @@ local boxes = {
     box("ChallengeBegin", "ArcadeDesc1", -1.1, 1.1, -0.04, -0.24, HORZ_CENTER, VERT_TOP, true, 0.08, 1),
     box("ChallengeBegin", "ArcadeDesc2", -1.1, 1.1, -0.28, -0.48, HORZ_CENTER, VERT_TOP, true, 0.08, 1),
     box("ChallengeBegin", "ButtonHelp", -1.1, 1.1, -0.6, -0.7, HORZ_RIGHT, VERT_CENTER),
-    box("ChallengeFinished", "Background", -1.2, 1.2, 0.8, -0.85, HORZ_CENTER, VERT_CENTER),
     box("ChallengeFinished", "Title", -1.1, 1.1, 0.72, 0.6, HORZ_CENTER, VERT_CENTER),
     box("ChallengeFinished", "YourTimeLabel", -1.0, 0.0, 0.5, 0.4, HORZ_LEFT, VERT_CENTER),
     box("ChallengeFinished", "YourTimeValue", 0.0, 1.0, 0.5, 0.4, HORZ_RIGHT, VERT_CENTER),

@@ -51,3 +51,33 @@ TEST_F(Menu_Movie_Draw_Test, Each_Value_Draws_Its_Own_Scene_Alone)
     for (const char* block : {"menu_sky_1_texture", "menu_sky_2_texture", "menu_sky_3_texture", "title_emblem_texture"})
         EXPECT_EQ(0, Draws_Of(block)) << block;
 }
+
+// Over the game: the pause's veil is the night's sky and hills, a challenge's opening the dusk's
+// without the emblem, the book's pages the still page alone.
+TEST_F(Menu_Movie_Draw_Test, The_In_Game_Values_Draw_Their_Veils_And_The_Page)
+{
+    struct Row {
+        int value;
+        const char* sky;
+        const char* hills;
+        int page;
+    } rows[] = {
+        {8, "menu_sky_3_texture", "menu_hills_3_texture", 0},
+        {9, nullptr, nullptr, 1},
+        {10, "menu_sky_1_texture", "menu_hills_1_texture", 0},
+    };
+    const char* const all[] = {"menu_sky_1_texture", "menu_sky_2_texture", "menu_sky_3_texture", "menu_hills_1_texture",
+                               "menu_hills_2_texture", "menu_hills_3_texture"};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        Background(r.value);
+        Frame();
+        for (const char* block : all) {
+            const bool drawn = (r.sky && std::string(block) == r.sky) || (r.hills && std::string(block) == r.hills);
+            EXPECT_EQ(drawn ? 2 : 0, Draws_Of(block)) << block;
+        }
+        EXPECT_EQ(r.page, Draws_Of("menu_page_texture"));
+        EXPECT_EQ(0, Draws_Of("title_emblem_texture"));
+    }
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}

@@ -1,7 +1,8 @@
 // The challenge begin screen as the real program draws it: started in the quarry's trial, the game
-// pauses and shows the trial's description on a dark panel over the level.
+// pauses and shows the trial's description over the menus' veil on the level, with no panel.
 #include "Menu_Frame_Fixture.h"
 
+#include <cstdlib>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -12,7 +13,7 @@ namespace {
 class Screen_Challenge_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
     Screen_Challenge_Frame_Test() : Menu_Frame_Fixture("screen_challenge_") {}
-    // The menus' grey text on the dark panel.
+    // The menus' grey text over the veil.
     static bool Is_Ink(const Rgb& c) { return c.r > 0x28 && c.g > 0x28; }
 };
 
@@ -38,22 +39,25 @@ TEST_F(Screen_Challenge_Frame_Test, A_Trial_Begins_With_Its_Description_Over_The
     ASSERT_EQ(Width, m_pixels->w);
     ASSERT_EQ(Height, m_pixels->h);
 
-    // The panel (-1.2 to 1.2, 0.75 to -0.75) is dark at its edges; the level's sky shows beside it.
+    // The veil darkens the level alike inside the page's text column and beside it: no panel's edge.
     struct Point {
         const char* what;
         double x, y;
-        bool dark;
     } points[] = {
-        {"panel, top left", -1.15, 0.7, true},
-        {"panel, bottom right", 1.15, -0.72, true},
-        {"sky left of the panel", -1.5, 0.5, false},
-        {"sky right of the panel", 1.5, 0.5, false},
+        {"top left of the text", -1.15, 0.7},
+        {"bottom right of the text", 1.15, -0.72},
+        {"left of the text", -1.5, 0.5},
+        {"right of the text", 1.5, 0.5},
     };
     for (const Point& p : points) {
         const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
-        EXPECT_EQ(p.dark, Is_Dark(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+        EXPECT_TRUE(Is_Dark(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
-    // The title, the common description and the trial's own lines stand on the panel.
+    const Rgb inside = At(Pixel_X(-1.15), Pixel_Y(0.5)), beside = At(Pixel_X(-1.25), Pixel_Y(0.5));
+    EXPECT_LT(std::abs(inside.r - beside.r) + std::abs(inside.g - beside.g) + std::abs(inside.b - beside.b), 12)
+        << "an edge between " << inside.r << ", " << inside.g << ", " << inside.b << " and " << beside.r << ", "
+        << beside.g << ", " << beside.b;
+    // The title, the common description and the trial's own lines read over the veil.
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, 0.54, 0.66), 20) << "no title";
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, 0.14, 0.44), 20) << "no common description";
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, -0.3, 0.1), 20) << "no description of the trial";

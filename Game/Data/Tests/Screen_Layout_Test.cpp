@@ -581,12 +581,13 @@ TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_
     }
 }
 
-// What each arcade chapter and trial asks, on the challenge page's panel.
+// What each arcade chapter and trial asks, within the page's text column.
 TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Language)
 {
     JQZ_ORVO::Vector<Level_List_Item> levels;
     const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
-    const Layout_Check::Rect panel = Box_Rect("ChallengeBegin", "Background");
+    // The column the page's boxes span, with the margin its title and prompt keep.
+    const Layout_Check::Rect panel = {-1.2f, -0.75f, 1.2f, 0.75f, "the page's text column"};
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
         Language(language);
         for (const Level_List_Item& level : levels) {

@@ -1,11 +1,14 @@
 // The pause menu as the real program draws it: Escape in the quarry steps opens it over the level;
-// a frame captured afterwards shows its dark panel in the middle with its four lines on it, and
-// the level's sky beside the panel. The options and the settings opened from it stand on panels too.
+// a frame captured afterwards shows its four lines over the menus' in-game veil, through which the
+// level stays in sight. The options and the settings opened from it stand on the same veil, with no
+// box of their own.
 #include "Menu_Frame_Fixture.h"
 
 #include <cstdlib>
 #include <SDL.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
@@ -17,7 +20,7 @@ protected:
     Screen_Pause_Frame_Test() : Menu_Frame_Fixture("screen_pause_") {}
     // The highlighted line's gold.
     static bool Is_Gold(const Rgb& c) { return c.r > 0x90 && c.g > 0x70 && c.b < c.r - 0x40; }
-    // The other lines' dim brown on the dark panel: warmer than the panel's blue-grey.
+    // The other lines' dim brown: warmer than the veiled level around them.
     static bool Is_Dim_Ink(const Rgb& c) { return c.r > 0x40 && c.r > c.b + 0x20; }
 };
 
@@ -49,23 +52,6 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     ASSERT_EQ(Width, m_pixels->w);
     ASSERT_EQ(Height, m_pixels->h);
 
-    // The panel (-0.8 to 0.8, 0.5 to -0.7): dark inside, away from its lines; the sky beside it.
-    struct Point {
-        const char* what;
-        double x, y;
-        bool dark;
-    } points[] = {
-        {"panel, below the lines", 0.0, -0.3, true},
-        {"panel, left edge", -0.77, 0.45, true},
-        {"panel, right edge", 0.77, -0.6, true},
-        // Lower than on the left: the HUD's tip box (the region just discovered) stands at the top right.
-        {"sky right of the panel", 1.1, 0.0, false},
-        {"sky left of the panel", -1.1, 0.45, false},
-    };
-    for (const Point& p : points) {
-        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
-        EXPECT_EQ(p.dark, Is_Dark(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
-    }
     // Four lines 0.12 apart from 0.38 down: the first (resume, selected) in gold, the others
     // (leaderboards, options, quit) dim; no text above the first or below the last. Each frame is one
     // step (paced), so the selected line's pulse stands at the same moment on any machine: most of its
@@ -81,52 +67,50 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     EXPECT_EQ(0, Count_In(Is_Gold, -0.7, 0.7, 0.41, 0.48)) << "text above the list";
     EXPECT_EQ(0, Count_In(Is_Dim_Ink, -0.7, 0.7, -0.37, -0.17)) << "a fifth line";
 
-    // Beside the panel the level shows through the pause's veil: the sky is still in sight but its
-    // colour has moved from the unveiled frame's.
-    const Rgb veiled_left = At(Pixel_X(-1.1), Pixel_Y(0.45)), veiled_right = At(Pixel_X(1.1), Pixel_Y(0.0));
+    // The level shows through the veil everywhere around the lines, and on the pages opened from the
+    // pause alike: each point of the level's bright sky (in the unveiled frame) is dark, most of its
+    // light veiled but not all (the veil is no black box).
     SDL_FreeSurface(m_pixels);
     m_pixels = Testing::Load_Capture(unveiled);
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-    const Rgb left = At(Pixel_X(-1.1), Pixel_Y(0.45)), right = At(Pixel_X(1.1), Pixel_Y(0.0));
-    auto moved = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
-    EXPECT_GT(moved(left, veiled_left), 12) << "left: " << left.r << ", " << left.g << ", " << left.b;
-    EXPECT_GT(moved(right, veiled_right), 12) << "right: " << right.r << ", " << right.g << ", " << right.b;
-    SDL_FreeSurface(m_pixels);
-
-    // The pages opened from the pause: their lines stand on the boxes they have in the front end
-    // (the options on the list's box, the settings on the large one), not on the bare level.
-    struct Page_Point {
-        const char* page;
+    struct Point {
         const char* what;
         double x, y;
-    } page_points[] = {
-        {"options", "box, top left", -0.75, 0.45},
-        {"options", "box, bottom right", 0.75, -0.65},
-        {"settings", "box, top left", -1.45, 0.75},
-        {"settings", "box, left of the lines", -1.3, 0.0},
-        {"settings", "box, bottom right", 1.45, -0.75},
+    } points[] = {
+        {"sky left of the lines", -1.1, 0.45}, {"sky far left", -1.3, 0.0},    {"sky at the lines' left", -0.75, 0.45},
+        {"sky above the lines", 0.0, 0.7},     {"sky far right", 1.6, 0.2},
     };
-    std::string loaded;
-    m_pixels = nullptr;
-    for (const Page_Point& p : page_points) {
-        if (loaded != p.page) {
-            if (m_pixels != nullptr)
-                SDL_FreeSurface(m_pixels);
-            loaded = p.page;
-            m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + p.page + ".bmp");
-            ASSERT_NE(nullptr, m_pixels) << p.page << ": " << SDL_GetError();
-        }
+    auto sum = [](const Rgb& c) { return c.r + c.g + c.b; };
+    std::vector<int> unveiled_sums;
+    for (const Point& p : points) {
         const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
-        EXPECT_TRUE(Is_Dark(c)) << p.page << ", " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+        ASSERT_GT(sum(c), 300) << p.what << " is no bright sky in the level: " << c.r << ", " << c.g << ", " << c.b;
+        unveiled_sums.push_back(sum(c));
     }
-
+    // The options last: their lines are read below.
+    for (const char* page : {"pause", "settings", "options"}) {
+        SDL_FreeSurface(m_pixels);
+        m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + page + ".bmp");
+        ASSERT_NE(nullptr, m_pixels) << page << ": " << SDL_GetError();
+        for (size_t i = 0; i < std::size(points); ++i) {
+            const Rgb c = At(Pixel_X(points[i].x), Pixel_Y(points[i].y));
+            SCOPED_TRACE(std::string(page) + ", " + points[i].what + ": " + std::to_string(c.r) + ", " +
+                         std::to_string(c.g) + ", " + std::to_string(c.b));
+            EXPECT_TRUE(Is_Dark(c));
+            EXPECT_LT(2 * sum(c), unveiled_sums[i]) << "less than half the level's light veiled";
+            EXPECT_GT(10 * sum(c), unveiled_sums[i]) << "the level is not in sight";
+        }
+    }
+    // The options' lines read over the veil: the first (selected) in gold, three more below it.
+    EXPECT_GT(Count_In(Is_Gold, -0.5, 0.5, 0.3, 0.42), 10) << "the options' first line";
+    EXPECT_GT(Count_In(Is_Dim_Ink, -0.5, 0.5, 0.05, 0.3), 30) << "the options' other lines";
     SDL_FreeSurface(m_pixels);
 
-    // The quit question over the pause: its box shows its own texts only. The pause's lines, once
-    // drawn on under it, read through the box above and beside the question.
+    // The quit question over the pause: its box shows its own texts only. The pause's lines, still
+    // drawn under it, do not read through the solid box above and beside the question.
     m_pixels = Testing::Load_Capture(m_run.Dir() + "/quit.bmp");
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-    // Through the box the lines read as a faint grey a little above the box's own dark blue.
+    // Through a box that let them, the lines would read as a faint grey a little above its dark blue.
     auto shows_through = [](const Rgb& c) {
         return c.r >= 0x1C && c.r < 0x70 && c.g >= 0x1C && std::abs(c.r - c.g) < 0x10;
     };

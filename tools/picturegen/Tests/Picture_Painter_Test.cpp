@@ -87,7 +87,7 @@ TEST(Picture_Painter_Test, Description_Packs_Scenes_Under_Their_Manifest_Ids)
     EXPECT_TRUE(fixed_id_found);
 }
 
-TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_An_Emblem_And_A_Chart)
+TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_A_Page_An_Emblem_And_A_Chart)
 {
     EXPECT_EQ(Loading_Picture_Count, std::set<u32>(Loading_Picture_Ids, Loading_Picture_Ids + Loading_Picture_Count).size());
 
@@ -113,6 +113,19 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_An_Emble
         EXPECT_LE(std::abs(top(0) - top(hills.width - 1)), 2);
     }
     EXPECT_NE(Paint_Menu_Hills(0).texels, Paint_Menu_Hills(1).texels);
+    // The book's page: opaque and dim everywhere (the pages' lines read on it), its gilt edges the
+    // brightest part, none in the middle where the maps lie.
+    const Picture page = Paint_Menu_Page();
+    ASSERT_EQ(Menu_Page_Width, page.width);
+    ASSERT_EQ(Menu_Page_Height, page.height);
+    for (size_t t = 0; t < page.texels.size(); t += 4) {
+        ASSERT_EQ(255, page.texels[t + 3]) << t;
+        ASSERT_LE(std::max({page.texels[t], page.texels[t + 1], page.texels[t + 2]}), 0x60) << t;
+    }
+    const u32 middle = texel(page, page.width / 2, page.height / 2), frame = texel(page, page.width / 2, 2);
+    EXPECT_LT((middle >> 16) & 0xFF, 0x30u);
+    EXPECT_GT((frame >> 16) & 0xFF, 0x50u) << "the frame's gilt";
+    EXPECT_GT((frame >> 16) & 0xFF, frame & 0xFF) << "gilt: red over blue";
     const Picture emblem = Paint_Title_Emblem();
     EXPECT_EQ(0u, texel(emblem, 0, 0) >> 24);
     EXPECT_EQ(255u, texel(emblem, Emblem_Size / 2, Emblem_Size / 2) >> 24);

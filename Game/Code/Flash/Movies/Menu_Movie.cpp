@@ -20,8 +20,6 @@ constexpr int Background_View = 7;
 constexpr float Half_Width = 16.0f / 9.0f;
 /// A layer's picture is twice as wide as the screen.
 constexpr float Layer_Width = 4.0f * Half_Width;
-/// Over the game the pause's scene is a veil: the level stays in sight behind the menu.
-constexpr float Pause_Alpha = 0.35f;
 /// The title's emblem at the top, clear of the title's lines.
 constexpr float Emblem_Half = 0.2f, Emblem_Y = 0.62f;
 
@@ -35,11 +33,20 @@ int Menu_Movie::Scene_Of(int value)
         return 1;
     if (value >= 2 && value <= 7)
         return 2;
-    // The in-game pages (maps, progress, a challenge's start and end) stand on panels of their
-    // own over the level: only the pause veils it.
-    if (value == 8)
-        return 3;
+    if (value >= 8 && value <= 10)
+        return value - 5;
     return 0;
+}
+
+int Menu_Movie::Pictures_Of(int scene)
+{
+    switch (scene) {
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 2;
+    case 5: return 0;
+    default: return -1;
+    }
 }
 
 bool Menu_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned count, std::string*)
@@ -78,7 +85,7 @@ void Menu_Movie::Make_Quads()
     if (m_quads_made || !Get_Menu_Layers())
         return;
     const float c0[2] = {0.0f, 1.0f}, c1[2] = {Layer_Width, -1.0f};
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < Picture_Sets; ++s)
         for (int l = 0; l < Layer_Count; ++l) {
             char key[32];
             std::snprintf(key, sizeof key, l == 0 ? "MENU_SKY_%d" : "MENU_HILLS_%d", s + 1);
@@ -86,6 +93,8 @@ void Menu_Movie::Make_Quads()
                 Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f,
                                        Menu_Quad_Render_Slot - 2 + JQZ_ORVO::u32(l));
         }
+    Create_Menu_Layer_Full_Screen_Quad(m_page, Background_View, Generate_MiniMD5("MENU_PAGE"), 0.0f,
+                                       Menu_Quad_Render_Slot - 2);
     const float e0[2] = {-Emblem_Half, Emblem_Half}, e1[2] = {Emblem_Half, -Emblem_Half};
     Create_Menu_Layer_Quad(m_emblem, Background_View, Generate_MiniMD5("TITLE_EMBLEM"), e0, e1, 0.0f,
                            Menu_Quad_Render_Slot);
@@ -100,29 +109,35 @@ void Menu_Movie::Present(bool shown)
     Shown& d = m_drawn;
     d = Shown();
     d.scene = shown ? Scene_Of(m_value) : 0;
+    d.pictures = Pictures_Of(d.scene);
     // While screens change the front hills sink away and come back, and the sky dims with them.
     const float sweep = std::sin(m_phase * std::numbers::pi_v<float>);
-    const float strength = (d.scene == 3 ? Pause_Alpha : 1.0f) * m_fade;
+    // Over the game the scenes are veils: the level stays in sight behind the page.
+    const float strength = (d.scene == 3 || d.scene == 5 ? Veil_Alpha : 1.0f) * m_fade;
     for (int l = 0; l < Layer_Count; ++l) {
         const float drift = std::fmod(m_time * Drift_Speed[l] * (1.0f + 2.0f * sweep), Layer_Width);
         d.layer_x[l] = -Half_Width - drift;
-        if (d.scene != 0)
+        if (d.pictures >= 0)
             d.layer_alpha[l] = strength * (l == 0 ? 1.0f - 0.35f * sweep : 1.0f);
     }
     d.hills_y = -0.6f * sweep;
     d.emblem_alpha = d.scene == 1 ? m_fade * (1.0f - sweep) : 0.0f;
-    for (int s = 0; s < 3; ++s)
+    // The book's page stands still: the maps lie on it.
+    d.page_alpha = d.scene == 4 ? Page_Alpha * m_fade : 0.0f;
+    for (int s = 0; s < Picture_Sets; ++s)
         for (int l = 0; l < Layer_Count; ++l)
             for (int half = 0; half < 2; ++half) {
                 auto& quad = m_layers[s][l][half];
                 if (!quad)
                     continue;
-                const bool on = d.scene == s + 1;
+                const bool on = d.pictures == s;
                 quad->Set_Alpha(on ? d.layer_alpha[l] : 0.0f);
                 if (on)
                     Hud_Text::Place_Quad(*quad, d.layer_x[l] + Layer_Width * float(half), l == 1 ? d.hills_y : 0.0f,
                                          1.0f);
             }
+    if (m_page)
+        m_page->Set_Alpha(d.page_alpha);
     if (m_emblem) {
         m_emblem->Set_Alpha(d.emblem_alpha);
         Hud_Text::Place_Quad(*m_emblem, 0.0f, Emblem_Y, 1.0f);

@@ -1,38 +1,53 @@
 // Menu_Movie: the native "menu" movie: the menus' layered, slowly moving background scenes, the
-// title's emblem, and the sweep of the layers while screens change.
+// veils and the book's page over the game, the title's emblem, and the sweep of the layers while
+// screens change.
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
 #include "Movie/Movie.h"
 #include "Scenery/Screen_Quad.h"
 
-/// Takes the menu background's calls: the value of the scene to show (0 none, 1 the title, 2 to 7
-/// the main menu, 8 the pause; the in-game pages 9 and 10 show none) and the transition's phase.
-/// Draws in menu layer 2, under the menus' texts and panels.
+/// Takes the menu background's calls: the value of the scene to show and the transition's phase.
+/// The front end's scenes: 1 the title (dusk, with the emblem), 2 to 7 the main menu (day). Over
+/// the game: 8 behind the pause and the pages opened from it (night, a veil through which the level
+/// stays faintly in sight), 9 behind the book's pages and a challenge's result (the book's page,
+/// the level barely behind it), 10 behind a challenge's opening page (dusk, a veil). 0 shows none.
+/// Draws in menu layer 2, under the menus' texts and boxes.
 class Menu_Movie final : public Movie_View {
 public:
     static constexpr int Layer_Count = 2;
+    /// The painted skies and hills: dusk, day and night.
+    static constexpr int Picture_Sets = 3;
     /// Seconds a new scene takes to come in when it is asked to animate.
     static constexpr float Fade_Seconds = 0.6f;
     /// Menu units per second each layer drifts: the sky slowly, the hills in front faster.
     static constexpr float Drift_Speed[Layer_Count] = {0.04f, 0.12f};
+    /// How much of the level a veil covers: enough that a page's lines read over any level.
+    static constexpr float Veil_Alpha = 0.8f;
+    /// How much of the level the book's page covers.
+    static constexpr float Page_Alpha = 0.92f;
 
     ~Menu_Movie() override;
 
     /// What the movie put on screen at its last Present.
     struct Shown {
-        int scene = 0;                  ///< 0 nothing, 1 dusk, 2 day, 3 night
+        int scene = 0;                  ///< Scene_Of the value; 0 nothing
+        int pictures = -1;              ///< the skies and hills drawn (0 dusk, 1 day, 2 night), -1 none
         float layer_alpha[Layer_Count] = {};
         float layer_x[Layer_Count] = {}; ///< the left edge of each layer's first quad
         float hills_y = 0.0f;           ///< the front layer's lift during a transition
         float emblem_alpha = 0.0f;
+        float page_alpha = 0.0f;
     };
     const Shown& Get_Shown() const { return m_drawn; }
     int Get_Value() const { return m_value; }
     float Get_Phase() const { return m_phase; }
 
-    /// The scene of a background value (0: none).
+    /// The scene of a background value: 1 the title, 2 the main menu, 3 the in-game veil, 4 the
+    /// book's page, 5 a challenge's opening veil; 0 none.
     static int Scene_Of(int value);
+    /// The skies and hills a scene draws (-1: none).
+    static int Pictures_Of(int scene);
 
     void Present(bool shown) override;
 
@@ -49,7 +64,8 @@ private:
     float m_fade = 1.0f;
     Shown m_drawn;
     bool m_quads_made = false;
-    // Per scene and layer two quads side by side, so that a drifting layer wraps around.
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_layers[3][Layer_Count][2];
+    // Per picture set and layer two quads side by side, so that a drifting layer wraps around.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_layers[Picture_Sets][Layer_Count][2];
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_page;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_emblem;
 };

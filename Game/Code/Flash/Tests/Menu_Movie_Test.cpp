@@ -41,16 +41,20 @@ protected:
 
 } // namespace
 
+// The front end's scenes stand opaque; over the game the pause's and a challenge's opening veil the
+// level, and the book's pages lie on the still page.
 TEST_F(Menu_Movie_Test, Each_Background_Value_Shows_Its_Scene)
 {
+    const float veil = Menu_Movie::Veil_Alpha, page = Menu_Movie::Page_Alpha;
     struct Row {
         int value;
-        int scene;
-        float alpha;
+        int scene, pictures;
+        float layers, page;
         bool emblem;
     } rows[] = {
-        {1, 1, 1.0f, true},   {2, 2, 1.0f, false},  {7, 2, 1.0f, false}, {8, 3, 0.35f, false},
-        {9, 0, 0.0f, false}, {10, 0, 0.0f, false}, {0, 0, 0.0f, false}, {11, 0, 0.0f, false}, {-3, 0, 0.0f, false},
+        {1, 1, 0, 1.0f, 0.0f, true},    {2, 2, 1, 1.0f, 0.0f, false},   {7, 2, 1, 1.0f, 0.0f, false},
+        {8, 3, 2, veil, 0.0f, false},   {9, 4, -1, 0.0f, page, false},  {10, 5, 0, veil, 0.0f, false},
+        {0, 0, -1, 0.0f, 0.0f, false},  {11, 0, -1, 0.0f, 0.0f, false}, {-3, 0, -1, 0.0f, 0.0f, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);
@@ -58,10 +62,15 @@ TEST_F(Menu_Movie_Test, Each_Background_Value_Shows_Its_Scene)
         Frame();
         const Menu_Movie::Shown& shown = m_movie->Get_Shown();
         EXPECT_EQ(r.scene, shown.scene);
+        EXPECT_EQ(r.pictures, shown.pictures);
         for (int l = 0; l < Menu_Movie::Layer_Count; ++l)
-            EXPECT_FLOAT_EQ(r.alpha, shown.layer_alpha[l]) << l;
+            EXPECT_FLOAT_EQ(r.layers, shown.layer_alpha[l]) << l;
+        EXPECT_FLOAT_EQ(r.page, shown.page_alpha);
         EXPECT_EQ(r.emblem ? 1.0f : 0.0f, shown.emblem_alpha);
     }
+    // A veil leaves the level in sight; the page hides nearly all of it.
+    EXPECT_LT(veil, page);
+    EXPECT_LT(page, 1.0f);
 }
 
 TEST_F(Menu_Movie_Test, Layers_Drift_Apart_And_Always_Cover_The_Screen)

@@ -755,13 +755,21 @@ TEST_F(Menu_Test, Background_Kind_And_Box_Follow_The_Stack)
         {{{"Screen_Game", "", false}}, 6, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}}, 3, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "", false}, {"Screen_Credits", "", false}}, 0, 4},
-        // The pages under the pause keep their boxes over the veiled level.
-        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Options", "MainMenu", false}}, 3, 0},
+        // Over the game no page has a box, though the same page has one in the front end: the options
+        // (page "MainMenu"), the settings, the leaderboards, the in-game save, the waiting screen.
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Options", "MainMenu", false}}, 3, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Options", "MainMenu", false},
           {"Screen_Settings", "Settings", false}},
-         3, 1},
-        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Leaderboards", "", false}}, 3, 2},
+         3, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Leaderboards", "", false}}, 3, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Credits", "Help", false}}, 0, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Save_Modal_Ingame", "", false}}, 3, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Multiplayer_Waiting", "GenericError", false}}, 3, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Popup", "Popup", true}}, 3, 4},
+        // The book's pages and the challenge pages over the game, with no pause under them.
+        {{{"Screen_Game", "", false}, {"Screen_Ingame_Level_Map", "IngameLevelMap", false}}, 4, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Challenge_End", "ChallengeFinished", false}}, 4, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Challenge_Begin", "ChallengeBegin", false}}, 5, 4},
         {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}}, 2, 0},
         {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}, {"Popup", "Popup", true}}, 2, 0},
         {{{"Screen_Main", "", false}, {"Screen_Settings", "MainMenu", false}}, 2, 1},

@@ -3,14 +3,12 @@
 
 #include "Game/Game_Manager.h"
 #include "Game/World/World_Topology.h"
-#include "Core/MiniMD5.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
-#include "Scripting/Support/Menu_Layout.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <cstdio>
@@ -36,19 +34,6 @@ void Draw_Id(Menu_GUI& gui, const char* box, s32 id, const Text_Color& colour = 
 }
 
 } // namespace
-
-void Make_Challenge_Panel(Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& panel, const char* page)
-{
-    if (panel)
-        return;
-    const Menu_Layout_Box* box = Find_Menu_Layout_Box(page, "Background");
-    if (box == nullptr)
-        return;
-    const float corner0[2] = {box->left, box->top};
-    const float corner1[2] = {box->right, box->bottom};
-    Create_Menu_Layer_Quad(panel, Desc_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0, corner1, 0.0f,
-                           Menu_Quad_Render_Slot - 1);
-}
 
 s32 Get_Challenge_Room_Desc_Text_Id(const World_Topology& topology, u32 level)
 {
@@ -109,7 +94,6 @@ void Screen_Challenge_Begin::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("ChallengeBegin");
-    Make_Challenge_Panel(m_panel, "ChallengeBegin");
     if (Coop_Menu_State* coop = Get_Coop_Menu_State())
         coop->Send_State(Coop_State_Challenge_Intro);
 }
@@ -132,18 +116,9 @@ void Screen_Challenge_Begin::Update_Logic(float dt, Menu_Navigator& navigator)
     }
 }
 
-void Screen_Challenge_Begin::Exit()
-{
-    Menu_Screen::Exit();
-    if (m_panel)
-        m_panel->Set_Alpha(0.0f);
-}
-
 void Screen_Challenge_Begin::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_panel)
-        m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
     const Game_Manager* game = Game_Manager::Get();
     const u32 level = game != nullptr ? game->Get_Current_Level_Id() : 0;
     Challenge_Desc(m_is_challenge_room ? 2 : 1, level, game != nullptr ? game->Get_World_Topology() : nullptr, m_gui);

@@ -2,9 +2,7 @@
 // starts, and Challenge_Desc, which draws that description (the world map uses it too).
 #pragma once
 
-#include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
-#include "Scenery/Screen_Quad.h"
 
 class World_Topology;
 
@@ -15,10 +13,6 @@ void Challenge_Desc(JQZ_ORVO::s32 mode, JQZ_ORVO::u32 level, const World_Topolog
 /// level is no room or its name is none of the rooms' names).
 JQZ_ORVO::s32 Get_Challenge_Room_Desc_Text_Id(const World_Topology& topology, JQZ_ORVO::u32 level);
 
-/// The dark panel of page's box "Background" that keeps a challenge page readable over the game
-/// (made once; nothing when the page has no such box).
-void Make_Challenge_Panel(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& panel, const char* page);
-
 /// Shown over the paused game until the player accepts; a co-op game hands over to the waiting
 /// screen, which starts both players together.
 class Screen_Challenge_Begin : public Menu_Screen {
@@ -27,13 +21,11 @@ public:
     const char* Get_Name() const override { return "Screen_Challenge_Begin"; }
     void Enter() override;
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
-    void Exit() override;
     void Display(float dt) override;
     bool Is_Challenge_Room() const { return m_is_challenge_room != 0; }
 
 private:
     JQZ_ORVO::s32 m_is_challenge_room;
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_panel;
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Challenge_Begin(bool is_challenge_room);

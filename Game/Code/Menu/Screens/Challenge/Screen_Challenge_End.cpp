@@ -106,7 +106,6 @@ void Screen_Challenge_End::Enter()
     Menu_Screen::Enter();
     m_status_modifier = Create_Pulse_Modifier();
     m_gui.Set_Page("ChallengeFinished");
-    Make_Challenge_Panel(m_panel, "ChallengeFinished");
     if (Coop_Menu_State* coop = Get_Coop_Menu_State())
         coop->Send_State(Coop_State_Challenge_Result);
 
@@ -315,8 +314,6 @@ void Screen_Challenge_End::Leave(bool with_waiting_screen)
 void Screen_Challenge_End::Exit()
 {
     Menu_Screen::Exit();
-    if (m_panel)
-        m_panel->Set_Alpha(0.0f);
     if (Is_Host()) {
         if (m_choice == Choice_None) {
             // Leaving without a choice plays the challenge again.
@@ -334,8 +331,6 @@ void Screen_Challenge_End::Exit()
 void Screen_Challenge_End::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_panel)
-        m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
     if (m_status_modifier)
         m_status_modifier->Update(dt);
     u32 prompts = 0;

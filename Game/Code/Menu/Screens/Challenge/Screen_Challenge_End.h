@@ -8,7 +8,6 @@
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Score.h"
 #include "Network/Rankings/Online_Rankings.h"
-#include "Scenery/Screen_Quad.h"
 
 #include <memory>
 
@@ -92,7 +91,6 @@ private:
     std::unique_ptr<Challenge_Result_Panels> m_panels;
     std::unique_ptr<Leaderboard_Upload> m_upload;
     JQZ_ORVO::Ref_Ptr<Pulse_Modifier> m_status_modifier;
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_panel;
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Challenge_End(const Challenge_Result& result);

@@ -6,7 +6,6 @@
 #include "Game/World/World_Topology.h"
 #include "Input/Input.h"
 #include "Localization/Tag_DB.h"
-#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Menu/Screens/Screen_Texts.h"
@@ -21,10 +20,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Book_View = 8;
-// The page's panel: the menus' list panel over the whole picture, the level faint behind it, in
-// the view below the pages' own so that the maps' meshes stand on it.
-constexpr s32 Book_Panel_View = 7;
-constexpr float Book_Panel_Alpha = 0.92f;
 // Keys of the engine keyboard that also turn pages.
 constexpr s32 Key_Left = 58;
 constexpr s32 Key_A = 10;
@@ -57,21 +52,6 @@ Screen_Ingame_Base::Screen_Ingame_Base(bool page_switching) : m_page_switching(p
 }
 
 Screen_Ingame_Base::~Screen_Ingame_Base() = default;
-
-void Screen_Ingame_Base::Enter()
-{
-    Menu_Screen::Enter();
-    if (!m_panel)
-        Create_Menu_Layer_Full_Screen_Quad(m_panel, Book_Panel_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"),
-                                           0.0f, Menu_Quad_Render_Slot - 2);
-}
-
-void Screen_Ingame_Base::Exit()
-{
-    Menu_Screen::Exit();
-    if (m_panel)
-        m_panel->Set_Alpha(0.0f);
-}
 
 void Screen_Ingame_Base::Return_To_Game()
 {
@@ -115,8 +95,6 @@ void Screen_Ingame_Base::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Ingame_Base::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_panel)
-        m_panel->Set_Alpha(Book_Panel_Alpha * m_gui.Get_Own_Alpha());
     m_gui.Draw_Text("Title", m_title.C_Str(), Text_Color::Gold, false, nullptr, 0.0f, Book_View, -1, 1.0f);
     if (m_page_switching == 0)
         return;

@@ -4,7 +4,6 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
-#include "Scenery/Screen_Quad.h"
 #include "String/String.h"
 
 namespace JQZ_Pivrex_Sep_2002 {
@@ -26,9 +25,6 @@ public:
     explicit Screen_Ingame_Base(bool page_switching);
     ~Screen_Ingame_Base() override;
 
-    /// Derived pages call it first: the panel that hides the level behind the page.
-    void Enter() override;
-    void Exit() override;
     /// Derived pages call it first.
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     /// Derived pages call it first.
@@ -44,7 +40,6 @@ private:
     JQZ_ORVO::u8 m_page_switching;
     JQZ_ORVO::String m_title;
     JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Keyboard> m_keyboard;
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_panel;
 };
 
 /// The progress page: abilities and statistics.

@@ -1,7 +1,6 @@
 // Screen_Pause and Screen_Pause_Quit: the lines of the pause menu and the answers to the question.
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 
-#include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
@@ -13,7 +12,6 @@
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Network.h"
 #include "Network/Session/Coop_Menu_State.h"
-#include "Scripting/Support/Menu_Layout.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -81,22 +79,6 @@ void Screen_Pause::Enter()
     Menu_Screen::Enter();
     m_gui.Set_Page("Pause");
     Send_Coop_State(Coop_State_Pause);
-    // The in-game menu background is a picture the menus' movie does not draw here: the lines get a
-    // panel of their own so that they stay readable over the level.
-    if (!m_panel)
-        if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("Pause", "Background")) {
-            const float corner0[2] = {box->left, box->top};
-            const float corner1[2] = {box->right, box->bottom};
-            Create_Menu_Layer_Quad(m_panel, Pause_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0,
-                                   corner1, 0.0f, Menu_Quad_Render_Slot - 1);
-        }
-}
-
-void Screen_Pause::Exit()
-{
-    Menu_Screen::Exit();
-    if (m_panel)
-        m_panel->Set_Alpha(0.0f);
 }
 
 void Screen_Pause::Close()
@@ -142,12 +124,6 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
 
 void Screen_Pause::Display(float dt)
 {
-    if (m_panel)
-        m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
-    // Under a question (the quit popup) only the panel stays: the lines and prompts would read
-    // through the question's box and mix with its own.
-    if (!m_gui.Is_Top())
-        return;
     Menu_Screen::Display(dt);
     m_gui.Draw_Button_Help(Pause_Prompt_Select | Pause_Prompt_Back, 0, Pause_View, -1, 1.0f, "ButtonHelp");
 }

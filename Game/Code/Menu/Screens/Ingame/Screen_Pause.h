@@ -10,15 +10,11 @@ public:
     ~Screen_Pause() override;
     const char* Get_Name() const override { return "Screen_Pause"; }
     void Enter() override;
-    void Exit() override;
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     void Display(float dt) override;
 
 private:
     void Close();
-
-    /// The dark panel behind the lines, over the game.
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_panel;
 };
 
 /// "Really quit?": yes asks the game to quit and returns to the game screen, which then leaves.

@@ -1,0 +1,20 @@
+effect 1
+# The popups' box: the panels' dark blue, solid but for the vertex alpha that fades it, placed by the view's projection.
+param float4x4 TRANSFORMATION : TRANSFORMATION
+pass 0
+state ZEnable false
+state ZWriteEnable false
+state CullMode None
+state AlphaBlendEnable true
+state SrcBlend SrcAlpha
+state DestBlend InvSrcAlpha
+vertex
+in vec4 POSITION0;
+in vec4 COLOR0;
+out vec4 v_color;
+void main() { gl_Position = TRANSFORMATION * vec4(POSITION0.xyz, 1.0); v_color = COLOR0; }
+end
+fragment
+in vec4 v_color;
+void main() { COLOR0 = vec4(0.06, 0.08, 0.14, v_color.a); }
+end
