@@ -4,6 +4,7 @@
 #include "Collision_Mesh_Writer.h"
 #include "Core/MiniMD5.h"
 #include "Level_Map_Writer.h"
+#include "World_Map_Ways_Writer.h"
 #include "Text_Block_Writer.h"
 
 #include <zlib.h>
@@ -456,9 +457,22 @@ struct Level_Map_Spec {
     int m_line = 0;
 };
 
+// The ways of a world map, written once every block is read.
+struct World_Map_Ways_Spec {
+    std::string m_name;
+    std::string m_material;
+    u32 m_colour = 0;
+    double m_width = 0;
+    std::string m_scene;
+    std::string m_gates;       ///< the topology script's text
+    std::string m_connections; ///< the connection script's text
+    int m_line = 0;
+};
+
 struct Parse_State {
     std::vector<Block_Spec> m_blocks;
     std::vector<Level_Map_Spec> m_maps;
+    std::vector<World_Map_Ways_Spec> m_ways;
     int m_manifest_index = -1;
     int m_current = -1; ///< the block the next directives fill, -1 for none
 };
@@ -537,6 +551,76 @@ std::string Level_Map_Text(const Level_Map_Spec& map, const std::vector<Block_Sp
     return writer.Description(map.m_name, map.m_material, map.m_colour);
 }
 
+// world_map_ways <name> <material> <colour> <width> <scene block> <topology script> <connection script>
+World_Map_Ways_Spec Parse_World_Map_Ways(const std::vector<std::string>& t, int line, const std::string& base_dir,
+                                         const std::vector<std::string>& search_dirs)
+{
+    if (t.size() != 8)
+        Fail(line, "world_map_ways <name> <material block> <colour> <width> <scene block> <topology script> "
+                   "<connection script>");
+    World_Map_Ways_Spec ways;
+    ways.m_name = Unquote(t[1]);
+    ways.m_material = Unquote(t[2]);
+    ways.m_colour = static_cast<u32>(Parse_Integer(t[3], line, 0, 0xFFFFFFFFll));
+    ways.m_width = Parse_Float(t[4], line);
+    if (!(ways.m_width > 0))
+        Fail(line, "a way's width must be above 0");
+    ways.m_scene = Unquote(t[5]);
+    ways.m_line = line;
+    for (int i : {6, 7}) {
+        std::ifstream f;
+        std::string path;
+        if (!Open_Named_File(Unquote(t[size_t(i)]), base_dir, search_dirs, f, path))
+            Fail(line, "cannot read '" + path + "'");
+        (i == 6 ? ways.m_gates : ways.m_connections)
+            .assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return ways;
+}
+
+// The description text of a world map's ways: the places are the scene's nodes whose parameter
+// block names a map_target level, each at its node's translation; the scripts join them.
+std::string World_Map_Ways_Text(const World_Map_Ways_Spec& ways, const std::vector<Block_Spec>& blocks)
+{
+    const std::string what = "world_map_ways " + ways.m_name + ": ";
+    auto find = [&](const std::string& name) {
+        const auto b = std::find_if(blocks.begin(), blocks.end(), [&](const Block_Spec& s) { return s.m_name == name; });
+        return b == blocks.end() ? nullptr : &*b;
+    };
+    if (find(ways.m_material) == nullptr)
+        Fail(ways.m_line, what + "no material block named '" + ways.m_material + "'");
+    const Block_Spec* scene = find(ways.m_scene);
+    if (scene == nullptr || scene->m_tag != Parse_Tag("SCNE", ways.m_line))
+        Fail(ways.m_line, what + "no scene block named '" + ways.m_scene + "'");
+    const u32 map_target = JQZ_Core_Dec_2005::Generate_MiniMD5("map_target");
+    World_Map_Ways_Writer writer;
+    // A node: its matrix (16 floats), the entry kind 50 (a parameter block), then the block's id.
+    const u32 matrix_bytes = 64, parameters_kind = 50;
+    for (const Ref_Field& id : scene->m_block_ids) {
+        if (id.m_offset < matrix_bytes + 4 || Get_U32(&scene->m_bytes[id.m_offset - 4]) != parameters_kind)
+            continue;
+        const Block_Spec* parameters = find(id.m_ref.m_name);
+        if (parameters == nullptr)
+            continue;
+        // The parameter entries {0, key, kind, value} after the block's 24-byte head.
+        const std::vector<u8>& p = parameters->m_bytes;
+        for (size_t at = 24; at + 16 <= p.size(); at += 16) {
+            if (Get_U32(&p[at + 4]) != map_target)
+                continue;
+            float xy[2];
+            std::memcpy(xy, &scene->m_bytes[id.m_offset - 4 - matrix_bytes + 48], sizeof xy);
+            writer.Add_Place(Get_U32(&p[at + 12]), xy[0], xy[1]);
+            break;
+        }
+    }
+    std::string error;
+    if (!writer.Read_Gates(ways.m_gates, error) || !writer.Read_Connections(ways.m_connections, error))
+        Fail(ways.m_line, what + error);
+    if (writer.Ways().empty())
+        Fail(ways.m_line, what + "the scripts join no two places of the map");
+    return writer.Description(ways.m_name, ways.m_material, ways.m_colour, ways.m_width);
+}
+
 const int Max_Include_Depth = 16;
 
 void Parse_Text(const std::string& text, const std::string& base_dir, const std::vector<std::string>& search_dirs,
@@ -595,6 +679,11 @@ void Parse_Text(const std::string& text, const std::string& base_dir, const std:
         }
         if (word == "level_map") {
             state.m_maps.push_back(Parse_Level_Map(t, line_no));
+            state.m_current = -1;
+            continue;
+        }
+        if (word == "world_map_ways") {
+            state.m_ways.push_back(Parse_World_Map_Ways(t, line_no, base_dir, search_dirs));
             state.m_current = -1;
             continue;
         }
@@ -793,6 +882,17 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
             if (e.m_text.rfind("line " + std::to_string(map.m_line) + ": level_map", 0) == 0)
                 throw;
             Fail(map.m_line, "level_map " + map.m_name + ": " + e.m_text);
+        }
+    }
+    // The world maps' ways read their scenes and parameter blocks from anywhere as well.
+    const std::vector<World_Map_Ways_Spec> ways = std::move(state.m_ways);
+    for (const World_Map_Ways_Spec& w : ways) {
+        try {
+            Parse_Text(World_Map_Ways_Text(w, state.m_blocks), base_dir, search_dirs, state, 0);
+        } catch (const Pack_Error& e) {
+            if (e.m_text.rfind("line " + std::to_string(w.m_line) + ": world_map_ways", 0) == 0)
+                throw;
+            Fail(w.m_line, "world_map_ways " + w.m_name + ": " + e.m_text);
         }
     }
     std::vector<Block_Spec>& blocks = state.m_blocks;
@@ -1196,6 +1296,18 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
       <name>_geom (GEOM), <name>_mesh (MESH), <name>_triangles (MGEO: positions and a colour,
       16 bytes a corner), <name>_vertices (VDAT) and <name>_indices (IDAT, u16); the scene and
       the geometry carry the bounds of what is drawn. Ends the current block.
+
+  world_map_ways <name> <material block> <colour> <width> <scene block> <topology script>
+                 <connection script>
+      The ways of a world map: the places are the scene's nodes with a parameter block (entry
+      kind 50) that holds a "map_target" level, each at its node's translation; two places are
+      joined when a define_connection("level", "portal", "target", "entry") of the topology
+      script or a set_map_node_connection{ level = "...", connection_left = "...", ... } of the
+      connection script names both (calls read as written, with literal names). Each way is a
+      band of the width between its two places, in one colour (0xAARRGGBB) over the material;
+      corners are rounded to 1/1024. Writes <name>_mesh (MESH), <name>_triangles (MGEO),
+      <name>_vertices (VDAT) and <name>_indices (IDAT, u16), for a geometry block to list.
+      Ends the current block.
 
   <block> is a block's name or @N for the literal block id N.
 )";

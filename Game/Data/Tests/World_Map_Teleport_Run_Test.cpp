@@ -21,16 +21,22 @@ protected:
     static bool Is_Current_Icon(const Rgb& c) { return c.r > 0xC0 && c.g > 0xA0 && c.b < 0x80; }
     static bool Is_Available_Icon(const Rgb& c) { return c.g > c.r + 0x30 && c.g > c.b + 0x20; }
 
-    // Pixels of an icon's colour on the map's parchment, in the frame captured as name.
-    int Icon_Pixels(const std::string& name, bool (*icon)(const Rgb&))
+    // The ways the map's art draws between its places: a red-brown ink, redder than the places'
+    // names (dark ink on the parchment, antialiased towards it) and unlike every icon.
+    static bool Is_Way(const Rgb& c) { return c.r > c.g + 0x30 && c.g > c.b + 0x10 && c.r < 0xC0; }
+
+    // Pixels of a colour in a part of the frame captured as name.
+    int Pixels(const std::string& name, bool (*test)(const Rgb&), double x0, double x1, double y_low, double y_high)
     {
         if (m_pixels != nullptr)
             SDL_FreeSurface(m_pixels);
         m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + name);
         if (m_pixels == nullptr)
             return -1;
-        return Count_In(icon, -1.35, 1.35, -0.5, 0.55);
+        return Count_In(test, x0, x1, y_low, y_high);
     }
+    // Pixels of an icon's colour on the map's parchment, in the frame captured as name.
+    int Icon_Pixels(const std::string& name, bool (*icon)(const Rgb&)) { return Pixels(name, icon, -1.35, 1.35, -0.5, 0.55); }
 };
 
 // Where text first stands in log after from (npos: nowhere).
@@ -93,4 +99,29 @@ TEST_F(World_Map_Teleport_Run_Test, The_Meadows_Station_Travels_To_The_Quarrys_B
     ASSERT_GT(available_first, 0) << "the quarry's icon: its station was registered";
     EXPECT_GT(current_first, current_then * 2);
     EXPECT_GT(available_then, available_first * 2);
+
+    // The map's own art shows the ways between the places the world joins, between their icons:
+    // the gate from the meadow east to the quarry, the quarry's road down to the hollow camp; none
+    // between the meadow and the golem's arena below it, nor between the objects hall and the
+    // spider's arena, which nothing joins. The map's sheet (20 by 8 of its units) fills the page's
+    // box: 0.144 of the picture's half height a unit, its middle at (0, 0.025).
+    auto x = [](double map_x) { return 0.144 * map_x; };
+    auto y = [](double map_y) { return 0.025 + 0.144 * map_y; };
+    const struct {
+        const char* what;
+        double x0, x1, y_low, y_high;
+        bool way;
+    } stretches[] = {
+        {"from the meadow east to the quarry", x(4.5), x(7), y(2.6) - 0.02, y(2.6) + 0.02, true},
+        {"from the quarry down to the hollow camp", x(8) - 0.02, x(8) + 0.02, y(0.6), y(2), true},
+        {"from the meadow down to the golem's arena", x(3.5) - 0.02, x(3.5) + 0.02, y(0.6), y(2), false},
+        {"from the objects hall down to the spider's arena", x(-1) - 0.02, x(-1) + 0.02, y(0.6), y(2), false},
+    };
+    for (const auto& s : stretches) {
+        const int ink = Pixels("meadow_selected.bmp", Is_Way, s.x0, s.x1, s.y_low, s.y_high);
+        if (s.way)
+            EXPECT_GT(ink, 15) << s.what;
+        else
+            EXPECT_EQ(0, ink) << s.what;
+    }
 }

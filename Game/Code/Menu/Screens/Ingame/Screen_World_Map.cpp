@@ -10,14 +10,12 @@
 #include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
-#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
-#include "Scenery/Screen_Quad.h"
 #include "System/World_Status.h"
 // The record's members are all ids, so the compiler sees the one member kind and warns about the
 // other kinds' branches that can never reach it.
@@ -33,11 +31,8 @@
 
 #include "lua.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <set>
-#include <utility>
+#include <vector>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -104,10 +99,7 @@ constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
 const u32 Param_Map_Name_Above = Generate_MiniMD5("map_name_above");
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
-// The paths between the places: thin bars under the icons; the places' names below their icons
-// (or above them where the node asks), kept on the parchment.
-constexpr u32 Path_Render_Slot = Menu_Quad_Render_Slot;
-constexpr float Path_Half_Width = 0.012f;
+// The places' names below their icons (or above them where the node asks), kept on the parchment.
 constexpr float Name_Size = 0.065f, Name_Below = 0.08f, Name_Margin = 0.12f;
 // Dark ink on the map's parchment.
 constexpr Text_Color Name_Ink = {0.25f, 0.16f, 0.08f, 1.0f};
@@ -189,13 +181,10 @@ public:
 
 private:
     void Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collection& map, s32 kind, u32 type);
-    void Make_Paths(const World_Topology& topology);
-    void Add_Path(const World_Map_Node& from, const World_Map_Node& to);
 
     World_Map_Tables m_tables;
     World_Map_Script m_script;
     std::vector<JQZ_Ombrelite_Jul_2007::DG_Collection*> m_icons;
-    std::vector<Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>> m_paths;
     Mtx44 m_map = Mtx44::Identity();
     // The parchment once fitted into its box: left, bottom, right, top.
     float m_sheet[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -229,8 +218,6 @@ void Screen_Ingame_World_Map::Enter()
     }
     m_script.Set_Topology(game != nullptr ? game->Get_World_Topology() : nullptr);
     m_script.Run();
-    if (game != nullptr && game->Get_World_Topology() != nullptr)
-        Make_Paths(*game->Get_World_Topology());
     if (m_teleporting && m_selected == 0)
         JQZ_LOG_ERROR("Teleport not identified (not in map)! Teleportation disabled!");
 }
@@ -290,42 +277,9 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
     }
 }
 
-void Screen_Ingame_World_Map::Make_Paths(const World_Topology& topology)
-{
-    // One bar for each pair of places a gate or the connection script joins (the way down from the
-    // shaman's is no gate).
-    for (const std::pair<u32, u32>& pair : World_Map_Paths(m_tables, topology))
-        Add_Path(*m_tables.Find_Node(pair.first), *m_tables.Find_Node(pair.second));
-}
-
-void Screen_Ingame_World_Map::Add_Path(const World_Map_Node& from, const World_Map_Node& to)
-{
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0f))
-        return;
-    // A unit bar along x, turned and stretched onto the segment between the two icons.
-    const float corner0[2] = {0.0f, Path_Half_Width}, corner1[2] = {1.0f, -Path_Half_Width};
-    Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
-    Create_Menu_Layer_Quad(quad, World_Map_View, Generate_MiniMD5("WORLD_MAP_PATH"), corner0, corner1, 0.0f,
-                           Path_Render_Slot);
-    if (!quad)
-        return;
-    Mtx44 at = Mtx44::Identity();
-    at.m[0] = dx;
-    at.m[1] = dy;
-    at.m[4] = -dy / length;
-    at.m[5] = dx / length;
-    at.m[12] = from.x;
-    at.m[13] = from.y;
-    quad->Set_Transform(at);
-    m_paths.push_back(std::move(quad));
-}
-
 void Screen_Ingame_World_Map::Exit()
 {
     Screen_Ingame_Base::Exit();
-    m_paths.clear();
     m_icons.clear();
     m_tables.Clear_Nodes();
     m_selected = 0;
@@ -408,8 +362,6 @@ void Screen_Ingame_World_Map::Display(float dt)
         shown = m_selected;
     }
     const World_Topology* topology = game->Get_World_Topology();
-    for (Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& path : m_paths)
-        path->Set_Alpha(m_gui.Get_Own_Alpha());
     if (topology != nullptr)
         for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
             const World_Map_Node& node = m_tables.Get_Node(i);
@@ -443,33 +395,6 @@ void Screen_Ingame_World_Map::Display(float dt)
 }
 
 } // namespace
-
-std::vector<std::pair<u32, u32>> World_Map_Paths(const World_Map_Tables& tables, const World_Topology& topology)
-{
-    std::vector<std::pair<u32, u32>> paths;
-    std::set<std::pair<u32, u32>> joined;
-    auto join = [&](u32 a, u32 b) {
-        if (a == b || tables.Find_Node(a) == nullptr || tables.Find_Node(b) == nullptr)
-            return;
-        const std::pair<u32, u32> pair = {std::min(a, b), std::max(a, b)};
-        if (joined.insert(pair).second)
-            paths.push_back(pair);
-    };
-    for (u32 i = 0; i < tables.Get_Node_Count(); ++i) {
-        const u32 level = tables.Get_Node(i).level;
-        u32 targets[World_Topology::Max_Connections];
-        const u32 count = topology.Get_Connected_Levels(level, targets);
-        for (u32 t = 0; t < count; ++t)
-            join(level, targets[t]);
-    }
-    for (u32 i = 0; i < tables.Get_Connection_Count(); ++i) {
-        const World_Map_Connection& c = tables.Get_Connection(i);
-        for (u32 other : {c.connection_left, c.connection_right, c.connection_up, c.connection_down})
-            if (other != 0)
-                join(c.level, other);
-    }
-    return paths;
-}
 
 void World_Map_Script::Register_Functions(lua_State*)
 {

@@ -5,8 +5,6 @@
 #include "Base/Types.h"
 #include "Scripting/Script_Instance.h"
 
-#include <utility>
-#include <vector>
 
 class World_Topology;
 struct World_Status;
@@ -56,12 +54,6 @@ private:
     World_Map_Connection m_connections[Capacity] = {};
     JQZ_ORVO::u32 m_connection_count = 0;
 };
-
-/// The pairs of nodes the map joins with a path, each once (lower level id first) and in the order
-/// first met: the levels a gate joins, whichever way it leads, then those the connection records
-/// join (the ways that are no gate). Pairs whose level has no node are left out.
-std::vector<std::pair<JQZ_ORVO::u32, JQZ_ORVO::u32>> World_Map_Paths(const World_Map_Tables& tables,
-                                                                     const World_Topology& topology);
 
 /// The connection script "resources.world_map_connections.lua": `set_map_node_connection`{level =
 /// ..., connection_left = ..., ...} appends a record for level to the owner's tables. A record that

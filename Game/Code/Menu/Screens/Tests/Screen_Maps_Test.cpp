@@ -194,35 +194,6 @@ set_map_node_connection{ level = "levels.b", connection_left = "levels.a", conne
         EXPECT_EQ(k.to, m_tables->Find_Connection(k.from, k.x, k.y)) << k.from << " " << k.x << ", " << k.y;
 }
 
-// Paths join the places a gate joins and those only the connection records join (a way that is no
-// gate), each pair once, and only between places the map has nodes for.
-TEST_F(World_Map_Script_Test, Paths_Join_Gates_And_Connection_Records_Once)
-{
-    Store(15, R"(
-game_levels_begin()
-define_level("levels.a", "chapter1")
-define_level("levels.b", "chapter1")
-define_level("levels.c", "chapter1")
-define_level("levels.d", "chapter1")
-define_connection("levels.a", "portal_east", "levels.b", "portal_west")
-define_connection("levels.b", "portal_west", "levels.a", "portal_east")
-define_connection("levels.c", "portal_east", "levels.d", "portal_west")
-game_levels_end()
-)");
-    m_topology->Load(nullptr);
-    Run(R"(
-set_map_node_connection{ level = "levels.a", connection_right = "levels.b" }
-set_map_node_connection{ level = "levels.b", connection_down = "levels.c" }
-)");
-    const u32 a = Id("levels.a"), b = Id("levels.b"), c = Id("levels.c");
-    for (u32 level : {a, b, c})
-        ASSERT_TRUE(m_tables->Add_Node({0.0f, 0.0f, level, 0, false}));
-    const std::vector<std::pair<u32, u32>> paths = World_Map_Paths(*m_tables, *m_topology);
-    const std::pair<u32, u32> a_b = {std::min(a, b), std::max(a, b)}, b_c = {std::min(b, c), std::max(b, c)};
-    EXPECT_EQ((std::vector<std::pair<u32, u32>>{a_b, b_c}), paths)
-        << "a and b by their gate (and their record, once), b and c by a record only; c and d's gate has no node for d";
-}
-
 TEST_F(World_Map_Script_Test, Unknown_Levels_Drop_Their_Record_And_Bad_Types_Stop_The_Script)
 {
     struct Case {
