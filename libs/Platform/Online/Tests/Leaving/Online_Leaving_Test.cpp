@@ -1,5 +1,6 @@
 // A lobby's owner that says goodbye and ends while its member reads nothing (a busy machine, or a
-// member that has just come back from a stop): the member still reads the goodbye once it reads.
+// member that has just come back from a stop): the member still reads the goodbye once it reads,
+// whether its lobby check or its transport notices first that the owner's program has ended.
 #include "Online_Test_Support.h"
 #include "enet/Online_Backend.h"
 
@@ -127,6 +128,22 @@ TEST_F(Online_Leaving, A_Partner_Back_From_A_Stop_Reads_The_Goodbye_Of_An_Owner_
     Stop_B_And_Bring_It_Back();
     ASSERT_FALSE(HasFatalFailure());
     A_Says_Goodbye_And_Ends();
+    EXPECT_EQ(std::vector<std::string>{"goodbye"}, B_Reads_Until_A_Is_Gone());
+}
+
+// b's lobby check is due when a's program has ended, and b's transport has not read since a said
+// goodbye: the check finds a's seat free. Dropping a's links before reading would drop the goodbye.
+TEST_F(Online_Leaving, The_Lobby_Check_Reads_What_An_Ended_Program_Sent_Before_It_Drops_Its_Links)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    Online_Backend& b = m_b->Backend();
+    {
+        Online_Context_Scope scope(*m_b);
+        SteamAPI_RunCallbacks();
+    }
+    A_Says_Goodbye_And_Ends();
+    b.m_next_member_check_ms = 0;
+    b.Pump_Lobbies();
     EXPECT_EQ(std::vector<std::string>{"goodbye"}, B_Reads_Until_A_Is_Gone());
 }
 
