@@ -143,10 +143,20 @@ bool Online_Backend::Admit_Datagram()
     const size_t size = m_host->receivedDataLength;
     u64 counter = 0;
     size_t length = 0;
+    u64 checked_user = 0;
+    Run_Secret checked_secret;
     for (bool look_again : {false, true}) {
         const u64 user = Sender_At(from, look_again);
         auto trust = user == 0 ? m_trust.end() : m_trust.find(user);
-        if (trust == m_trust.end() || !Check_Datagram(trust->second.m_key, user, m_user, data, size, counter, length))
+        if (trust == m_trust.end())
+            continue;
+        // Checked again only under another key: a look-up that found a new program at that address.
+        // The same key on the same bytes would fail the same way.
+        if (user == checked_user && trust->second.m_secret == checked_secret)
+            continue;
+        checked_user = user;
+        checked_secret = trust->second.m_secret;
+        if (!Check_Datagram(trust->second.m_key, user, m_user, data, size, counter, length))
             continue;
         if (!trust->second.m_datagrams.Take(counter)) {
             Note_Drop(Drop_Repeated_Datagram, "user " + std::to_string(user));

@@ -279,12 +279,23 @@ void Online_Backend::Pump_Lobbies()
     // only notice after its time-out, and until then the partner's game waits for its frames.
     if (m_ready && now >= m_next_member_check_ms) {
         m_next_member_check_ms = now + 500;
-        std::vector<u64> gone;
-        for (const auto& entry : m_lobbies)
-            for (u64 member : entry.second.m_record.m_members)
-                if (member != m_user && !Is_User_Live(member) &&
-                    std::find(gone.begin(), gone.end(), member) == gone.end())
-                    gone.push_back(member);
+        const auto members_gone = [this] {
+            std::vector<u64> gone;
+            for (const auto& entry : m_lobbies)
+                for (u64 member : entry.second.m_record.m_members)
+                    if (member != m_user && !Is_User_Live(member) &&
+                        std::find(gone.begin(), gone.end(), member) == gone.end())
+                        gone.push_back(member);
+            return gone;
+        };
+        std::vector<u64> gone = members_gone();
+        if (!gone.empty()) {
+            // A program frees its seat only after its last packets left (its goodbye, its leaving
+            // the lobby), so they wait in the socket by now: read first, or dropping its links
+            // would drop them unread.
+            Pump_Transport();
+            gone = members_gone();
+        }
         for (u64 user : gone) {
             Log(1, "Online: user %llu left: its seat is free.", (unsigned long long)user);
             // Its links lead nowhere now: dropped without waiting for an answer.

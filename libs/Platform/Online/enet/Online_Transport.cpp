@@ -67,6 +67,15 @@ std::deque<Online_Link::Waiting> Undelivered(const Online_Link& link)
     return packets;
 }
 
+// Reliable packets the link put on the wire that the other side has not acknowledged yet.
+bool Has_Unacknowledged(const Online_Link& link)
+{
+    for (const Online_Link::Unacknowledged& sent : link.m_unacknowledged)
+        if (!sent.m_delivery->m_acknowledged)
+            return true;
+    return false;
+}
+
 } // namespace
 
 u32 Online_Random_Seed()
@@ -128,7 +137,14 @@ void Online_Backend::Close_Transport()
         Online_Link* link = m_links.back();
         if (link->m_peer != nullptr) {
             link->m_peer->data = nullptr;
-            enet_peer_disconnect_now(link->m_peer, 0);
+            // The other side's transport, reading the disconnect in one go with packets it has not
+            // handed over yet (it was busy, or stopped), drops those packets: a goodbye among them
+            // would be lost. Without it, they are read whenever the other side reads, and it learns
+            // that this program ended from its free seat, or from the link's time-out.
+            if (Has_Unacknowledged(*link))
+                enet_peer_reset(link->m_peer);
+            else
+                enet_peer_disconnect_now(link->m_peer, 0);
         }
         Delete_Link(link);
     }
