@@ -474,22 +474,30 @@ std::string Program_Run::Wait_Failure(Wait_End end)
 void Program_Run::Stop_Failed_Run(Wait_End end, const std::string& waited_for)
 {
     std::string stacks;
-    // The stacks of a run that hung say where it waited; they are taken before it is killed.
-    if (end != Wait_End::Idle && m_pid > 0 && !m_ended) {
-        if (!Stack_Debugger().empty()) {
-            Take_Thread_Stacks(m_pid, m_dir + "/stacks.txt", stacks);
-            stacks = "\nits threads' stacks (kept in " + m_dir + "/stacks.txt):\n" + stacks;
+    // The stacks of a run that hung say where it waited; they are taken before it is killed, by a
+    // stop at the last resort at the latest (a later one ends at once: its stacks would push the
+    // binary past CTest's time-out; see Run_Time_Out). A look at the run takes a moment beyond it.
+    const bool in_time = std::chrono::steady_clock::now() <= g_binary_start + Run_Time_Out + std::chrono::seconds(5);
+    if (end != Wait_End::Idle && m_pid > 0 && !m_ended && !in_time) {
+        stacks = "\nno stacks: the test binary's last resort had passed, and taking them could outlast its time-out";
+    } else if (end != Wait_End::Idle && m_pid > 0 && !m_ended) {
+        std::string debugger_said;
+        const bool debugger = !Stack_Debugger().empty();
+        if (debugger && Take_Thread_Stacks(m_pid, m_dir + "/stacks.txt", debugger_said)) {
+            stacks = "\nits threads' stacks (kept in " + m_dir + "/stacks.txt):\n" + debugger_said;
         } else {
-            // Without a debugger the program's crash guard writes them: it answers an abort (sent to
-            // the main thread, as qemu-user may hold back one that lands elsewhere) with a crash
-            // report holding every thread's stack. A stopped program is continued to answer.
+            // Without a debugger's stacks the program's crash guard writes them: it answers an abort
+            // (sent to the main thread, as qemu-user may hold back one that lands elsewhere) with a
+            // crash report holding every thread's stack. A stopped program is continued to answer.
             syscall(SYS_tgkill, m_pid, m_pid, SIGABRT);
             kill(m_pid, SIGCONT);
-            Poll_Until([&] { return Reap(false); });
+            Poll_Until([&] { return Reap(false); }, Stacks_Time_Out);
             m_crash_reported = true;
             const std::string reports = Crash_Reports();
-            stacks = "\ngdb is not installed here: the program was aborted for its crash guard's report of its threads' "
-                     "stacks; " + (reports.empty() ? std::string("it wrote none") : reports);
+            stacks = debugger ? "\n" + debugger_said + "\nthe program was then aborted"
+                              : std::string("\ngdb is not installed here: the program was aborted");
+            stacks += " for its crash guard's report of its threads' stacks; " +
+                      (reports.empty() ? std::string("it wrote none") : reports);
         }
     }
     if (m_pid > 0 && !m_ended) {
@@ -613,25 +621,30 @@ bool Program_Run::Wait_For_Console(const char* text)
     // cut between looks).
     const size_t length = std::strlen(text);
     size_t searched = 0;
-    const auto found = [&] {
-        if (Console_Size() < searched)
-            searched = 0; // cleared since
-        const size_t from = searched > length ? searched - length : 0;
-        const std::string part = Console_From(from);
-        searched = from + part.size();
-        return part.find(text) != std::string::npos;
-    };
-    const Wait_End end = Wait_While_Progressing([&] { return Reap(false); }, found);
+    return Wait_Until(
+        [&] {
+            if (Console_Size() < searched)
+                searched = 0; // cleared since
+            const size_t from = searched > length ? searched - length : 0;
+            const std::string part = Console_From(from);
+            searched = from + part.size();
+            return part.find(text) != std::string::npos;
+        },
+        "\"" + std::string(text) + "\" in the console");
+}
+
+bool Program_Run::Wait_Until(const std::function<bool()>& done, const std::string& waited_for)
+{
+    const Wait_End end = Wait_While_Progressing([&] { return Reap(false); }, done);
     if (end == Wait_End::Done)
         return true;
-    const std::string waited_for = "\"" + std::string(text) + "\" in the console";
     if (end != Wait_End::Ended) {
         Stop_Failed_Run(end, waited_for);
         return false;
     }
-    // It ended: all it wrote is read first, since the text may have come last.
+    // It ended: all it wrote is read first, since what was waited for may have come last.
     Close_Terminal();
-    if (found())
+    if (done())
         return true;
     const int code = Exit_Code();
     if (Crashed())

@@ -14,17 +14,17 @@
 //   Idle_Steps_After_Input steps later waits for what will never come (the recording went another
 //   way, and the game sits in the level). Counted in the game's steps, so the same on any machine.
 // - The last resort, for a run that goes on and on: one budget for the whole test binary, counted
-//   from its start (Run_Time_Out, under CTest's 600 s), so that the failure still says what it
-//   waited for, however many waits the binary makes.
+//   from its start (Run_Time_Out, well under CTest's 600 s), so that the failure still says what it
+//   waited for, with the hung run's stacks, however many waits the binary makes.
 // - A console wait knows its program: one that ends before the text comes fails at once, with its
 //   exit code and its console's last lines.
 // The program's progress and console are looked at once a second (its console can grow to megabytes).
 //
 // Evidence: before a hung run is killed, every thread's stack is taken and shown in the failure:
-// by gdb in batch mode where it is installed, else by the program's crash guard, which answers an
-// abort with a crash report holding every thread's stack. A crashed run shows each crash report its
-// crash guard wrote (every thread's stack again). Either way the run's folder is kept, and the
-// failure names it.
+// by gdb in batch mode where it is installed and can attach, else (no gdb, ptrace refused, gdb too
+// slow) by the program's crash guard, which answers an abort with a crash report holding every
+// thread's stack. A crashed run shows each crash report its crash guard wrote (every thread's stack
+// again). Either way the run's folder is kept, and the failure names it.
 #pragma once
 
 #include <SDL.h>
@@ -70,9 +70,13 @@ public:
     /// never stalls this long while it runs at all.
     static constexpr std::chrono::milliseconds Stall_Time_Out{120000};
     /// The last resort, for runs that go on making progress but never end: counted from the test
-    /// binary's start across all its waits, far above any sound binary's runs, under the test's own
-    /// time-out (600 s).
-    static constexpr std::chrono::milliseconds Run_Time_Out{540000};
+    /// binary's start across all its waits, far above any sound binary's runs. CTest kills the binary
+    /// at 600 s and nothing it had to say gets out, so the run it stops must have its stacks and its
+    /// failure out well before: gdb gets at most Stacks_Time_Out (30 s), and where it took none the
+    /// crash guard as long again, so the failure is out by 540 s at the latest, leaving a minute for
+    /// what the binary does around it (its start before this clock, the ends of its other tests).
+    /// A stop later than this takes no stacks.
+    static constexpr std::chrono::milliseconds Run_Time_Out{480000};
     /// Game steps a wait may go on once the replayed input frames ended (two minutes of game time):
     /// many times what a recording's end waits for (the play runs' waits end within 160 steps of
     /// it), and reached within seconds at a play run's pace, long before the last resort.
@@ -161,6 +165,9 @@ public:
     /// True once the console holds text; false, with a failure naming the text, when the program
     /// of the last Start ended first, or was stopped as hung or idle (or at the last resort).
     bool Wait_For_Console(const char* text);
+    /// The same wait for any condition: true once done() answers true (asked about once a second,
+    /// and once more after the program ended); false, with a failure naming waited_for, as above.
+    bool Wait_Until(const std::function<bool()>& done, const std::string& waited_for);
     /// Whether a failed run keeps the folder (for the failure to name).
     bool Keeps_Folder() const { return m_keep_folder; }
     /// Once the program has ended: waits until its terminal's output is all read, and closes it.

@@ -140,27 +140,40 @@ TEST_F(Program_Run_Test, A_Program_Stopped_And_Continued_Again_And_Again_Still_E
 
 // A stand-in that hangs, stopped for good or blocked in a call as a deadlock would leave it, is
 // stopped once it made no progress for the stall time-out, whichever wait was on it: the failure
-// says it hung and what it last reported, shows every thread's stack taken before it was killed
-// (where gdb is installed), and the run's folder stays, with the stacks in it.
+// says it hung and what it last reported, shows every thread's stack taken before it was killed,
+// and the run's folder stays, with the stacks in it. The stacks come from gdb where it is installed
+// and can attach; else (not installed, or ptrace refused: a stand-in gdb that answers as gdb does
+// then) from the program's crash guard, which the stand-in plays: it answers the abort with a
+// crash report.
 TEST_F(Program_Run_Test, A_Hung_Program_Is_Stopped_With_Its_Stacks_Its_Last_Report_And_Its_Folder_Kept)
 {
+    enum class Debugger { Installed, Missing, Cannot_Attach };
     struct Case {
         const char* what;
-        const char* hang;        // how the stand-in hangs
-        const char* blocked_in;  // a frame its stack then shows
-        bool console_wait;       // a console wait, else the wait for its end
-        bool without_gdb;        // where gdb is not installed
+        const char* hang;       // how the stand-in hangs
+        const char* blocked_in; // a frame its stack then shows (from gdb)
+        bool console_wait;      // a console wait, else the wait for its end
+        Debugger debugger;
+        bool answers_abort;     // the stand-in's shell is still there to write its report
     };
     const Case cases[] = {
-        {"stopped, waiting for its end", "kill -STOP $$", "#0 ", false, false},
-        {"stopped, waiting for console text", "kill -STOP $$", "#0 ", true, false},
-        {"blocked in a sleep, waiting for console text", "exec sleep 1000", "nanosleep", true, false},
-        {"stopped, where gdb is not installed", "kill -STOP $$", "", false, true},
+        {"stopped, waiting for its end", "kill -STOP $$", "#0 ", false, Debugger::Installed, true},
+        {"stopped, waiting for console text", "kill -STOP $$", "#0 ", true, Debugger::Installed, true},
+        {"blocked in a sleep, waiting for console text", "exec sleep 1000", "nanosleep", true, Debugger::Installed, false},
+        {"stopped, where gdb is not installed", "kill -STOP $$", "", false, Debugger::Missing, true},
+        {"stopped, where gdb cannot attach", "kill -STOP $$", "", true, Debugger::Cannot_Attach, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Use_Program(std::string("echo 'frame 60 step 7 playing' > \"$TESSERY_PROGRESS_FILE\"\necho started\n") + c.hang +
-                    "\nexit 0");
+        // As the crash guard does, the stand-in answers an abort with a report of its threads.
+        Use_Program(std::string("trap 'echo \"--- thread $$ (stand_in)\" > crash_stand_in.txt; exit 255' ABRT\n"
+                                "echo 'frame 60 step 7 playing' > \"$TESSERY_PROGRESS_FILE\"\necho started\n") +
+                    c.hang + "\nexit 0");
+        // gdb refused by ptrace: it says so, prints no frame, and exits 0.
+        const fs::path refused = m_scratch / "refused";
+        fs::create_directories(refused);
+        std::ofstream(refused / "gdb") << "#!/bin/sh\necho 'ptrace: Operation not permitted.' >&2\necho 'No threads.'\n";
+        fs::permissions(refused / "gdb", fs::perms::owner_all);
         m_run->Set_Wait_Limits(std::chrono::seconds(2), Program_Run::Run_Time_Out);
         const pid_t pid = m_run->Start(Program_Run::Options{});
         ASSERT_GT(pid, 0);
@@ -168,15 +181,18 @@ TEST_F(Program_Run_Test, A_Hung_Program_Is_Stopped_With_Its_Stacks_Its_Last_Repo
         // program back longer than the short stall allowed here.
         ASSERT_TRUE(Testing::Poll_Until([&] { return m_run->Console().find("started") != std::string::npos; }))
             << "the stand-in never started";
-        // The stand-in has its environment: from now on the fixture finds no gdb.
-        std::optional<Testing::Scoped_Env> no_gdb;
-        if (c.without_gdb)
-            no_gdb.emplace("PATH", "/nonexistent");
-        const bool debugger = !Testing::Stack_Debugger().empty();
+        // The stand-in has its environment: from now on the fixture finds no gdb, or the refused one.
+        std::optional<Testing::Scoped_Env> path;
+        if (c.debugger == Debugger::Missing)
+            path.emplace("PATH", "/nonexistent");
+        if (c.debugger == Debugger::Cannot_Attach)
+            path.emplace("PATH", refused.c_str());
+        const bool from_gdb = c.debugger == Debugger::Installed && !Testing::Stack_Debugger().empty();
+        const bool gdb_here = !Testing::Stack_Debugger().empty();
         int code = 0;
         const std::string failures = Failures_Of(
             [&] { return c.console_wait ? (m_run->Wait_For_Console("ready") ? 1 : -1) : m_run->Wait_For_Exit(pid); }, code);
-        no_gdb.reset();
+        path.reset();
         EXPECT_EQ(-1, code);
         EXPECT_THAT(failures, ::testing::HasSubstr(c.console_wait ? "waited for \"ready\" in the console" : "waited for the end"));
         EXPECT_THAT(failures, ::testing::HasSubstr("made no progress for 2 s"));
@@ -185,18 +201,26 @@ TEST_F(Program_Run_Test, A_Hung_Program_Is_Stopped_With_Its_Stacks_Its_Last_Repo
         EXPECT_THAT(failures, ::testing::HasSubstr("started"));
         EXPECT_THAT(failures, ::testing::HasSubstr("its folder is kept: " + m_run->Dir()));
         EXPECT_TRUE(fs::is_directory(m_run->Dir()));
-        if (debugger) {
+        if (from_gdb) {
             EXPECT_THAT(failures, ::testing::HasSubstr("its threads' stacks (kept in " + m_run->Dir() + "/stacks.txt)"));
             EXPECT_THAT(failures, ::testing::HasSubstr(c.blocked_in));
             EXPECT_THAT(Testing::Read_Whole_File(m_run->Dir() + "/stacks.txt"), ::testing::HasSubstr(c.blocked_in));
         } else {
-            // The stand-in has no crash guard: the abort ends it without a report.
-            EXPECT_THAT(failures, ::testing::HasSubstr("gdb is not installed here: the program was aborted for its crash "
-                                                       "guard's report of its threads' stacks; it wrote none"));
+            EXPECT_THAT(failures, ::testing::HasSubstr(gdb_here ? "no stacks: gdb could not attach to process " + std::to_string(pid) +
+                                                                      "; it said:\nptrace: Operation not permitted.\nNo threads.\n\n"
+                                                                      "the program was then aborted"
+                                                                : "gdb is not installed here: the program was aborted"));
+            if (c.answers_abort) {
+                EXPECT_THAT(failures, ::testing::HasSubstr("for its crash guard's report of its threads' stacks; its crash report " +
+                                                           m_run->Dir() + "/crash_stand_in.txt"));
+                EXPECT_THAT(failures, ::testing::HasSubstr("--- thread " + std::to_string(pid) + " (stand_in)"));
+            } else {
+                EXPECT_THAT(failures, ::testing::HasSubstr("for its crash guard's report of its threads' stacks; it wrote none"));
+            }
         }
-        // It was killed: the wait for its end says so at once, and adds no failure.
+        // It was killed or ended on its abort: the wait for its end says so at once, and adds no failure.
         EXPECT_EQ("", Failures_Of([&] { return m_run->Wait_For_Exit(pid); }, code));
-        EXPECT_EQ(128 + (debugger ? SIGKILL : SIGABRT), code);
+        EXPECT_EQ(from_gdb ? 128 + SIGKILL : c.answers_abort ? 255 : 128 + SIGABRT, code);
         Forget_Run();
     }
 }

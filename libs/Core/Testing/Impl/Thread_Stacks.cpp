@@ -67,7 +67,7 @@ bool Take_Thread_Stacks(pid_t pid, const std::string& save_path, std::string& te
     close(out);
     int status = 0;
     bool finished = child > 0 && Poll_Until([&] { return waitpid(child, &status, WNOHANG) == child; },
-                                            std::chrono::seconds(60));
+                                            Stacks_Time_Out);
     if (child > 0 && !finished) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -82,7 +82,8 @@ bool Take_Thread_Stacks(pid_t pid, const std::string& save_path, std::string& te
     if (child <= 0)
         text = "no stacks: gdb could not be started";
     else if (!finished)
-        text = "no stacks: gdb did not finish within a minute; it said:\n" + text;
+        text = "no stacks: gdb did not finish within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Stacks_Time_Out).count()) + " s; it said:\n" + text;
     else if (text.find("#0 ") == std::string::npos)
         text = "no stacks: gdb could not attach to process " + std::to_string(pid) + "; it said:\n" + text;
     else

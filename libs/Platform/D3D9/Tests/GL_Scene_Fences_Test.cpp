@@ -1,10 +1,16 @@
-// The holds on llvmpipe's scene fences: when they are on, and that frames drawn with them on (target
-// changes, clears, uploads, copies, read-backs, presents) come out as drawn and keep few holds.
+// The holds on llvmpipe's scene fences: when they are on, that frames drawn with them on (target
+// changes, clears, uploads, copies, read-backs, presents) come out as drawn and keep few holds, and
+// that the holds stay bounded, saying so once, when no scene is ever seen done.
 #include "GL_Fixture.h"
 
 #include "D3D9/gl33/GL33_Device.h"
+#include "D3D9/gl33/GL_Functions.h"
 
+#include "Core/Log_Capture.h"
+
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace JQZ_D3D9_Test {
@@ -93,18 +99,91 @@ end
         const RECT dest = {0, 0, 32, 32};
         ASSERT_EQ(D3D_OK, m_device->StretchRect(level, &source, m_target, &dest, D3DTEXF_POINT));
         const std::vector<D3DCOLOR> p = Read(m_target);
+        // Reading back waits until the target's scenes are done, and llvmpipe finishes every scene
+        // queued before: the hold made after the read sees its scene done and every older one goes.
+        EXPECT_EQ(1u, fences.Held()) << "frame " << frame;
         EXPECT_EQ(0xFF00FF00u, p[10 * k_size + (frame % 2 ? 29 : 2)]) << "frame " << frame;
         EXPECT_EQ(0xFFFF0000u, p[10 * k_size + (frame % 2 ? 2 : 29)]) << "frame " << frame;
         EXPECT_EQ(0xFF0000FFu, p[30 * k_size + 16]) << "frame " << frame;
         EXPECT_EQ(0xFF000000u, p[40 * k_size + 40]) << "frame " << frame;
         EXPECT_EQ(D3D_OK, m_device->Present(nullptr, nullptr, nullptr, nullptr));
-        // A hold goes once a later scene is seen done; the list never grows past its bound.
-        EXPECT_LE(fences.Held(), 65u) << "frame " << frame;
+        // The read's hold and at most the swap's: a hold goes once a later scene is seen done.
+        EXPECT_LE(fences.Held(), 2u) << "frame " << frame;
         EXPECT_GE(fences.Held(), 1u) << "frame " << frame;
     }
     fences.Release_All();
     EXPECT_EQ(0u, fences.Held());
     Unbind();
+}
+
+// The driver's asking as it would be were the rasterizer threads far behind: a sync reads as done
+// only once it was waited for.
+PFNGLGETSYNCIVPROC g_real_asking = nullptr;
+PFNGLCLIENTWAITSYNCPROC g_real_wait = nullptr;
+PFNGLDELETESYNCPROC g_real_delete = nullptr;
+std::set<GLsync> g_waited; // a deleted sync's handle may come again for a new one
+
+int g_waits = 0;
+
+void APIENTRY Lagging_Asking(GLsync sync, GLenum name, GLsizei count, GLsizei* length, GLint* values)
+{
+    if (g_waited.count(sync) != 0) {
+        g_real_asking(sync, name, count, length, values);
+        return;
+    }
+    if (length != nullptr) {
+        *length = 1;
+    }
+    *values = GL_UNSIGNALED;
+}
+
+GLenum APIENTRY Counted_Wait(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    ++g_waits;
+    const GLenum result = g_real_wait(sync, flags, timeout);
+    if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED) {
+        g_waited.insert(sync);
+    }
+    return result;
+}
+
+void APIENTRY Forgetting_Delete(GLsync sync)
+{
+    g_waited.erase(sync);
+    g_real_delete(sync);
+}
+
+TEST_F(GL_Scene_Fences_Device, Holds_Stay_Bounded_When_No_Scene_Is_Seen_Done_And_The_Wait_Is_Said_Once)
+{
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    JQZ_D3D9::GL_Scene_Fences fences;
+    fences.Enable(true);
+    g_waited.clear();
+    g_waits = 0;
+    g_real_asking = JQZ_D3D9::glGetSynciv;
+    g_real_wait = JQZ_D3D9::glClientWaitSync;
+    g_real_delete = JQZ_D3D9::glDeleteSync;
+    JQZ_D3D9::glGetSynciv = Lagging_Asking;
+    JQZ_D3D9::glClientWaitSync = Counted_Wait;
+    JQZ_D3D9::glDeleteSync = Forgetting_Delete;
+    std::size_t most = 0;
+    // Three times past the bound: each time the newest scene is waited for, and the holds start over.
+    const std::size_t scenes = 3 * (JQZ_D3D9::GL_Scene_Fences::Most_Held + 1);
+    for (std::size_t scene = 0; scene < scenes; ++scene) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000 | D3DCOLOR(scene), 1.0f, 0);
+        fences.Scene_Drawn();
+        fences.Before_Scene_End();
+        most = std::max(most, fences.Held());
+    }
+    fences.Release_All();
+    EXPECT_EQ(0u, fences.Held());
+    JQZ_D3D9::glGetSynciv = g_real_asking;
+    JQZ_D3D9::glClientWaitSync = g_real_wait;
+    JQZ_D3D9::glDeleteSync = g_real_delete;
+    EXPECT_EQ(3, g_waits);
+    EXPECT_EQ(JQZ_D3D9::GL_Scene_Fences::Most_Held, most);
+    EXPECT_EQ(1, log->Count("scene fences held and none seen done: the device waits for the newest scene"));
+    EXPECT_TRUE(log->Contains("OpenGL: 65 scene fences held")) << ::testing::PrintToString(log->Texts());
 }
 
 } // namespace

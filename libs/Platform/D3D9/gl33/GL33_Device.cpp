@@ -854,8 +854,7 @@ HRESULT GL_Device::Prepare_Draw(bool instanced)
                 glGenBuffers(1, &m_scratch_buffers.back());
             }
             glBindBuffer(GL_ARRAY_BUFFER, m_scratch_buffers[scratch++]);
-            // The driver ends the scene being built when it still reads this buffer.
-            m_context->scene_fences.Before_Scene_End();
+            // Ends no scene, as any buffer update (see GL_Buffer::Unlock).
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(converted.size() * sizeof(float)), converted.data(),
                          GL_STREAM_DRAW);
             glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, 16, nullptr);

@@ -194,8 +194,8 @@ public:
         UINT first = 0, count = 0;
         const HRESULT hr = m_memory.Unlock(&first, &count);
         if (SUCCEEDED(hr) && count > 0) {
-            // The driver ends the scene being built when it still reads this buffer.
-            m_context->scene_fences.Before_Scene_End();
+            // No scene ends here: llvmpipe copies the vertices into its scene at the draw, so an
+            // update of a vertex or index buffer is no flush (and the scene fences need no hold).
             glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
             glBufferSubData(GL_COPY_WRITE_BUFFER, first, count, m_memory.Bytes().data() + first);
         }

@@ -1,17 +1,12 @@
 // Holds on llvmpipe's scene fences (see the header).
 #include "D3D9/gl33/GL_Scene_Fences.h"
 
+#include "Core/Log.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 namespace JQZ_D3D9 {
-namespace {
-
-// llvmpipe keeps at most a few dozen scenes in flight; past this many holds the newest scene is
-// waited for, so that the list stays short even should the asking never see one done.
-constexpr std::size_t Most_Held = 64;
-
-} // namespace
 
 bool GL_Scene_Fences::Needed(const std::string& renderer, const char* lp_num_threads)
 {
@@ -57,6 +52,14 @@ void GL_Scene_Fences::Hold()
     m_held.push_back({hold, asked});
     Release_Behind_Newest_Done();
     if (m_held.size() > Most_Held) {
+        // Seen only when the rasterizer threads fall far behind the drawing (or a driver's syncs
+        // never read as done); said once, as every frame from here on could say it again.
+        if (!m_wait_logged) {
+            m_wait_logged = true;
+            JQZ_LOG("OpenGL: %zu scene fences held and none seen done: the device waits for the newest scene, "
+                    "so that the holds stay few (the rasterizer threads are far behind the drawing); said once",
+                    m_held.size());
+        }
         while (glClientWaitSync(m_held.back().asked, 0, 1000000000) == GL_TIMEOUT_EXPIRED) {
         }
         Release_Behind_Newest_Done();
