@@ -218,7 +218,7 @@ void Menu_Screen::Remove_All_Scene_Objects()
     }
 }
 
-bool Fit_Object_To_Layout_Box(DG_Collection* object, const Menu_Layout_Box* box, Mtx44* out, float* fitted)
+bool Fit_Object_To_Layout_Box(DG_Collection* object, const Menu_Layout_Box* box, Mtx44* out)
 {
     if (!box)
         return false;
@@ -256,12 +256,6 @@ bool Fit_Object_To_Layout_Box(DG_Collection* object, const Menu_Layout_Box* box,
         t->Set_World_Matrix(m);
     if (out)
         *out = m;
-    if (fitted) {
-        fitted[0] = m.m[12] + scale * bounds.m_min.x;
-        fitted[1] = m.m[13] + scale * bounds.m_min.y;
-        fitted[2] = m.m[12] + scale * bounds.m_max.x;
-        fitted[3] = m.m[13] + scale * bounds.m_max.y;
-    }
     return true;
 }
 

@@ -153,7 +153,6 @@ protected:
 
 /// Scales the first mesh of object's tree (the object and its children, depth first) uniformly to
 /// fit box, centred in it, through the world matrix of that mesh's transform; out (when given)
-/// receives the matrix, and fitted (when given) the rectangle the mesh's bounds then cover: left,
-/// bottom, right, top. False when the tree has no mesh, its bounds have no extent, or box is null.
+/// receives the matrix. False when the tree has no mesh, its bounds have no extent, or box is null.
 bool Fit_Object_To_Layout_Box(JQZ_Ombrelite_Jul_2007::DG_Collection* object, const Menu_Layout_Box* box,
-                              JQZ_ORVO::Mtx44* out, float* fitted = nullptr);
+                              JQZ_ORVO::Mtx44* out);

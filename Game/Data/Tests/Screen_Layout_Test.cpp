@@ -462,8 +462,8 @@ TEST_F(Screen_Layout_Test, Every_Popup_Page_Fits_In_Every_Language)
     }
 }
 
-// The book's pages and the pause menu over a story game: the world map's names on its parchment
-// and clear of each other, the progress page's lines on their panel.
+// The book's pages and the pause menu over a story game: the world map writes no place's name on
+// it, the progress page's lines on their panel.
 TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
 {
     Owner_Ptr<Game_Manager> game;
@@ -488,8 +488,10 @@ TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
         Check("the quit question");
         Show(Create_Screen_Ingame_World_Map(false));
         Check("the world map", {sheet});
-        // Every place of the journey has its name on the map: the side rooms west of the meadow and
-        // the memory too.
+        // The map names only the level pointed at, in its box under the map (the run of the program
+        // that travels by the map sees it there); with no level played it points at none, and the
+        // places themselves are icons without names: no level's name is written.
+        ASSERT_EQ(0u, game->Get_Current_Level_Id());
         std::vector<std::string> drawn;
         for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
             drawn.push_back(Without_Spaces(text.text));
@@ -499,7 +501,8 @@ TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
                                   "levels.memory_arena", "levels.dragon_arena", "levels.chaos_arena"}) {
             const std::string name =
                 Without_Spaces(Menu_Text(game->Get_World_Topology()->Get_Level_Text_Id(Generate_MiniMD5(level))));
-            EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), name)) << m_language << ": " << level;
+            for (const std::string& text : drawn)
+                EXPECT_EQ(std::string::npos, text.find(name)) << m_language << ": " << level << " in " << text;
         }
         Show(Create_Screen_Ingame_Progress());
         Check("the progress page");

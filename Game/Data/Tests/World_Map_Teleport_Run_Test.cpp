@@ -2,10 +2,12 @@
 // player walks west over the quarry's station (which registers it) through the gate into the meadow
 // gate, on to the meadow's station, opens the map there with the book key, moves the selection to
 // the quarry and accepts: the quarry is entered again with the player on its station, which is
-// saved as the place a restart begins.
+// saved as the place a restart begins. The map names only the level pointed at, under it.
 #include "Menu_Frame_Fixture.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -21,9 +23,28 @@ protected:
     static bool Is_Current_Icon(const Rgb& c) { return c.r > 0xC0 && c.g > 0xA0 && c.b < 0x80; }
     static bool Is_Available_Icon(const Rgb& c) { return c.g > c.r + 0x30 && c.g > c.b + 0x20; }
 
-    // The ways the map's art draws between its places: a red-brown ink, redder than the places'
-    // names (dark ink on the parchment, antialiased towards it) and unlike every icon.
+    // The other icons: a station never lit grey, a boss's arena red.
+    static bool Is_Disabled_Icon(const Rgb& c)
+    {
+        return c.r > 0x40 && c.r < 0x90 && std::abs(c.r - c.g) < 0x18 && std::abs(c.g - c.b) < 0x18;
+    }
+    static bool Is_Boss_Icon(const Rgb& c) { return c.r > 0x80 && c.g < 0x50 && c.b < 0x50; }
+
+    // The ways the map's art draws between its places: a red-brown ink, unlike every icon.
     static bool Is_Way(const Rgb& c) { return c.r > c.g + 0x30 && c.g > c.b + 0x10 && c.r < 0xC0; }
+    // What the map itself shows: its sheet, its ways and its icons; writing on it would add the
+    // colours antialiased between its ink and the sheet.
+    static bool Is_Map_Art(const Rgb& c)
+    {
+        return Is_Parchment(c) || Is_Way(c) || Is_Current_Icon(c) || Is_Available_Icon(c) || Is_Disabled_Icon(c) ||
+               Is_Boss_Icon(c);
+    }
+    static bool Is_Not_Map_Art(const Rgb& c) { return !Is_Map_Art(c); }
+    // The page's light text.
+    static bool Is_Light_Text(const Rgb& c)
+    {
+        return std::min({c.r, c.g, c.b}) > 0x90 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 0x30;
+    }
 
     // Pixels of a colour in a part of the frame captured as name.
     int Pixels(const std::string& name, bool (*test)(const Rgb&), double x0, double x1, double y_low, double y_high)
@@ -37,6 +58,28 @@ protected:
     }
     // Pixels of an icon's colour on the map's parchment, in the frame captured as name.
     int Icon_Pixels(const std::string& name, bool (*icon)(const Rgb&)) { return Pixels(name, icon, -1.35, 1.35, -0.5, 0.55); }
+    // Light text pixels of the box under the map where the page names the level pointed at.
+    int Target_Pixels(const std::string& name) { return Pixels(name, Is_Light_Text, -1.2, 1.2, -0.78, -0.66); }
+    // Pixels of that box lit in one of two captured frames and not alike in the other.
+    int Target_Pixels_Changed(const std::string& first, const std::string& second)
+    {
+        SDL_Surface* a = Testing::Load_Capture(m_run.Dir() + "/" + first);
+        SDL_Surface* b = Testing::Load_Capture(m_run.Dir() + "/" + second);
+        int n = -1;
+        if (a != nullptr && b != nullptr) {
+            n = 0;
+            for (int py = Pixel_Y(-0.66); py <= Pixel_Y(-0.78); ++py)
+                for (int px = Pixel_X(-1.2); px <= Pixel_X(1.2); ++px) {
+                    const Rgb ca = Testing::Pixel_At(*a, px, py), cb = Testing::Pixel_At(*b, px, py);
+                    n += (Is_Light_Text(ca) || Is_Light_Text(cb)) && (ca.r != cb.r || ca.g != cb.g || ca.b != cb.b);
+                }
+        }
+        if (a != nullptr)
+            SDL_FreeSurface(a);
+        if (b != nullptr)
+            SDL_FreeSurface(b);
+        return n;
+    }
 };
 
 // Where text first stands in log after from (npos: nowhere).
@@ -99,6 +142,15 @@ TEST_F(World_Map_Teleport_Run_Test, The_Meadows_Station_Travels_To_The_Quarrys_B
     ASSERT_GT(available_first, 0) << "the quarry's icon: its station was registered";
     EXPECT_GT(current_first, current_then * 2);
     EXPECT_GT(available_then, available_first * 2);
+
+    // The page names one place, the level pointed at, in its box under the map, and the name follows
+    // the selection; the places on the map are icons without names: nothing is written on the sheet.
+    for (const char* frame : {"meadow_selected.bmp", "quarry_selected.bmp"}) {
+        EXPECT_GT(Target_Pixels(frame), 40) << frame << ": the name of the level pointed at";
+        EXPECT_EQ(0, Icon_Pixels(frame, Is_Not_Map_Art)) << frame << ": only the sheet, its ways and its icons";
+    }
+    EXPECT_GT(Target_Pixels_Changed("meadow_selected.bmp", "quarry_selected.bmp"), 40)
+        << "the name changes with the selection";
 
     // The map's own art shows the ways between the places the world joins, between their icons:
     // the gate from the meadow east to the quarry, the quarry's road down to the hollow camp; none

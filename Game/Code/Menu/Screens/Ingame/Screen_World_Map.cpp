@@ -9,7 +9,6 @@
 #include "Game/Game_Manager.h"
 #include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
-#include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
@@ -96,13 +95,8 @@ constexpr u32 Param_Map_Type = 0xC8F159A2u;   // "map_type"
 constexpr u32 Param_Map_Target = 0xE073093Cu; // "map_target"
 constexpr u32 Map_Type_Teleport = 0x28058654u; // "teleport"
 constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
-const u32 Param_Map_Name_Above = Generate_MiniMD5("map_name_above");
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
-// The places' names below their icons (or above them where the node asks), kept on the parchment.
-constexpr float Name_Size = 0.065f, Name_Below = 0.08f, Name_Margin = 0.12f;
-// Dark ink on the map's parchment.
-constexpr Text_Color Name_Ink = {0.25f, 0.16f, 0.08f, 1.0f};
 // Button help: back; back and move; back, move and select.
 constexpr u32 World_Map_Prompt_Back = 2;
 constexpr u32 World_Map_Prompt_Move = 18;
@@ -186,8 +180,6 @@ private:
     World_Map_Script m_script;
     std::vector<JQZ_Ombrelite_Jul_2007::DG_Collection*> m_icons;
     Mtx44 m_map = Mtx44::Identity();
-    // The parchment once fitted into its box: left, bottom, right, top.
-    float m_sheet[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_teleporting;
     u32 m_selected = 0;
 };
@@ -212,7 +204,7 @@ void Screen_Ingame_World_Map::Enter()
     JQZ_Ombrelite_Jul_2007::DG_Collection* map =
         Add_Scene_Object(World_Map_View, set.Get(), Generate_MiniMD5("menu.world_map.map"), 0, 0, 0);
     if (map != nullptr) {
-        Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameWorldMap", "MapMesh"), &m_map, m_sheet);
+        Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameWorldMap", "MapMesh"), &m_map);
         Collect_Nodes(*map, 0, Map_Type_Teleport);
         Collect_Nodes(*map, 1, Map_Type_Boss);
     }
@@ -261,7 +253,6 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
         node.y = m_map.m[1] * wx + m_map.m[5] * wy + m_map.m[13];
         node.level = u32(found[i]->Get_Parameter_List()->Get_Int(Param_Map_Target, 0));
         node.kind = kind;
-        node.name_above = found[i]->Get_Parameter_List()->Get_Int(Param_Map_Name_Above, 0) != 0;
         const char* icon = "menu.world_map.boss_default";
         if (kind == 0 && node.level == current) {
             icon = "menu.world_map.teleport_current";
@@ -362,25 +353,6 @@ void Screen_Ingame_World_Map::Display(float dt)
         shown = m_selected;
     }
     const World_Topology* topology = game->Get_World_Topology();
-    if (topology != nullptr)
-        for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
-            const World_Map_Node& node = m_tables.Get_Node(i);
-            if (!topology->Is_Level_Defined(node.level))
-                continue;
-            // Below its icon, or above it where the node asks or near the parchment's foot; towards
-            // the middle near its sides, so that every name stays on the parchment.
-            const bool above = node.name_above || node.y - Name_Below - Name_Size < m_sheet[1];
-            s32 align = 1;
-            if (node.x > m_sheet[2] - Name_Margin * 3)
-                align = 2;
-            else if (node.x < m_sheet[0] + Name_Margin * 3)
-                align = 0;
-            const float x = align == 2 ? node.x + Name_Size : align == 0 ? node.x - Name_Size : node.x;
-            const float position[2] = {x, above ? node.y + Name_Below + Name_Size * 0.5f : node.y - Name_Below};
-            const float size[2] = {Name_Size, Name_Size};
-            m_gui.Draw_Free_Text(L10n::Tag_DB::Get_Text(u32(topology->Get_Level_Text_Id(node.level)), true), position,
-                                 size, Name_Ink, align, World_Map_View);
-        }
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
         char target[256];

@@ -18,13 +18,11 @@ struct World_Map_Connection {
     JQZ_ORVO::u32 connection_down;
 };
 
-/// A level (kind 0) or boss room (kind 1) on the map, at its map position; its name is written
-/// over its icon rather than under it when name_above is set.
+/// A level (kind 0) or boss room (kind 1) on the map, at its map position.
 struct World_Map_Node {
     float x, y;
     JQZ_ORVO::u32 level;
     JQZ_ORVO::s32 kind;
-    bool name_above;
 };
 
 /// The map's nodes and connections, each a fixed table of 256.

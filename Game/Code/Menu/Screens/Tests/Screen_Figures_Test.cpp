@@ -187,10 +187,10 @@ TEST(World_Map_Tables_Test, Nodes_And_Connections_Past_The_Table_Are_Refused)
 {
     auto tables = std::make_unique<World_Map_Tables>();
     for (u32 i = 0; i < World_Map_Tables::Capacity; ++i) {
-        ASSERT_TRUE(tables->Add_Node({float(i), 0.0f, i + 1, 0, false}));
+        ASSERT_TRUE(tables->Add_Node({float(i), 0.0f, i + 1, 0}));
         ASSERT_TRUE(tables->Add_Connection({i + 1, 0, 0, 0, 0}));
     }
-    EXPECT_FALSE(tables->Add_Node({0.0f, 0.0f, 9999, 1, false}));
+    EXPECT_FALSE(tables->Add_Node({0.0f, 0.0f, 9999, 1}));
     EXPECT_FALSE(tables->Add_Connection({9999, 1, 1, 1, 1}));
     EXPECT_EQ(nullptr, tables->Find_Node(9999));
     EXPECT_EQ(0u, tables->Find_Connection(9999, -1, 0));
