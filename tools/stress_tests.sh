@@ -5,9 +5,10 @@
 # and the folder each kept.
 #   tools/stress_tests.sh [-n ROUNDS] [-j JOBS] [-L LABEL] [-R REGEX] [-p PRESET]
 # ROUNDS (default 10) runs of every selected test; JOBS defaults to twice the cores this process may
-# use. Builds the preset first (warnings as errors, as every build of the tree). Each round's CTest
-# report goes to the log folder (TESSERY_STRESS_LOG_DIR, default /tmp/stress_tests.<time>); the end
-# prints the runs, crashes, hangs and other failures, and exits 1 when there was any.
+# use. Builds the preset first (warnings as errors, as every build of the tree; its output in
+# build.log). Each round's CTest report goes to the log folder too (TESSERY_STRESS_LOG_DIR, default
+# /tmp/stress_tests.<time>); the end prints the runs, crashes, hangs and other failures, and exits 1
+# when there was any.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS=10
@@ -22,13 +23,18 @@ while getopts "n:j:L:R:p:" option; do
     L) LABEL="$OPTARG" ;;
     R) REGEX="$OPTARG" ;;
     p) PRESET="$OPTARG" ;;
-    *) sed -n '2,9p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
   esac
 done
 LOGS="${TESSERY_STRESS_LOG_DIR:-/tmp/stress_tests.$(date +%Y%m%d-%H%M%S)}"
 mkdir -p "$LOGS"
 
-TESSERY_WERROR="${TESSERY_WERROR:-1}" "$ROOT/tools/build.sh" "$PRESET" >/dev/null
+# The build's output goes to its own log: a failed build says so and shows how it ended.
+if ! TESSERY_WERROR="${TESSERY_WERROR:-1}" "$ROOT/tools/build.sh" "$PRESET" >"$LOGS/build.log" 2>&1; then
+  echo "stress_tests: the $PRESET build failed (its whole output: $LOGS/build.log); its end:" >&2
+  tail -n 40 "$LOGS/build.log" >&2
+  exit 1
+fi
 SELECT=(-L "$LABEL")
 [ -n "$REGEX" ] && SELECT+=(-R "$REGEX")
 
