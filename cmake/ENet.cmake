@@ -24,7 +24,9 @@ if(NOT EXISTS "${_enet_src}/.patched" OR NOT _enet_stamp STREQUAL TESSERY_ENET_P
     file(COPY "${TESSERY_ENET_DIR}/${_file}" DESTINATION "${_enet_src}")
   endforeach()
   find_program(TESSERY_PATCH patch REQUIRED)
-  execute_process(COMMAND "${TESSERY_PATCH}" -p1 --forward --batch -i "${_enet_patch}"
+  # Exactly or not at all: a context line that moved means the source is not the one the patch was
+  # made for, and patch's default fuzz would still apply it and say so only in passing.
+  execute_process(COMMAND "${TESSERY_PATCH}" -p1 --forward --batch --fuzz=0 -i "${_enet_patch}"
     WORKING_DIRECTORY "${_enet_src}" RESULT_VARIABLE _enet_patched OUTPUT_VARIABLE _enet_out ERROR_VARIABLE _enet_out)
   if(NOT _enet_patched EQUAL 0)
     message(FATAL_ERROR "ENet: ${_enet_patch} does not apply to ${TESSERY_ENET_DIR}:\n${_enet_out}")

@@ -27,8 +27,9 @@ LIBRARIES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev
 )
-# gdb: the program-run tests take a hung run's threads' stacks with it.
-PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core gdb patch xz-utils)
+# gdb: the program-run tests take a hung run's threads' stacks with it. git: the build names the
+# commit it was built from.
+PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core gdb git patch xz-utils)
 [ "$I386" -eq 1 ] && PACKAGES+=(g++-multilib)
 for p in "${LIBRARIES[@]}"; do PACKAGES+=("$p$ARCH_SUFFIX"); done
 
@@ -181,7 +182,11 @@ if [ ! -f "$DEPS/lua5.1/src/lua.h" ]; then
   echo "setup: fetching the lua5.1 source package"
   rm -rf "$DEPS/lua5.1" "$DEPS/fetch"
   mkdir -p "$DEPS/fetch"
-  (cd "$DEPS/fetch" && quietly apt-get source lua5.1)
+  if ! (cd "$DEPS/fetch" && quietly apt-get source lua5.1); then
+    echo "setup: fetching Lua's source failed: 'apt-get source lua5.1' (its output above)" >&2
+    echo "setup: to do: run 'apt-get update' and check that this machine's deb-src entries name a Debian '$CODENAME' mirror it can reach" >&2
+    exit 1
+  fi
   src="$(find "$DEPS/fetch" -maxdepth 1 -type d -name 'lua5.1-*' | head -n1)"
   if [ -z "$src" ] || [ ! -f "$src/src/lua.h" ]; then
     echo "setup: the lua5.1 source package has no src/lua.h" >&2
@@ -193,22 +198,50 @@ fi
 
 # ENet is built by our CMake too, with our patch (cmake/ENet.cmake): the source of Debian's enet
 # package, one pinned release, checked against its hash. It is fetched from the pool of the mirror the
-# machine's deb-src entries name (Debian's own where none names one).
+# machine's deb-src entries name, and from nowhere else: a machine may reach only its own mirror.
 ENET_ORIG=enet_1.3.18+ds.orig.tar.xz
 ENET_SHA256=f1ba5f8aaf253cb19b9545031450bf74122f151435998259ca978808e9e4fec3
+
+# Says what failed in fetching ENet, the end of the failed command's output and what to do; ends.
+enet_fetch_failed() {
+  local what="$1" todo="$2" output="${3:-}"
+  echo "setup: fetching ENet's source failed: $what" >&2
+  if [ -n "$output" ] && [ -s "$output" ]; then
+    tail -n 20 "$output" | sed 's/^/  | /' >&2
+  fi
+  echo "setup: to do: $todo" >&2
+  exit 1
+}
+
 if [ "$(cat "$DEPS/enet/.orig" 2>/dev/null)" != "$ENET_ORIG" ]; then
   echo "setup: fetching ENet's source ($ENET_ORIG)"
   rm -rf "$DEPS/enet" "$DEPS/fetch"
   mkdir -p "$DEPS/fetch"
-  pool="$(cd "$DEPS/fetch" && apt-get source --print-uris enet 2>/dev/null |
-    sed -n "s|^'\(.*\)/[^/]*\.dsc'.*|\1|p" | head -n1)"
-  [ -n "$pool" ] || pool=http://deb.debian.org/debian/pool/main/e/enet
-  quietly /usr/lib/apt/apt-helper download-file "$pool/${ENET_ORIG//+/%2b}" "$DEPS/fetch/$ENET_ORIG" "SHA256:$ENET_SHA256"
-  tar -xJf "$DEPS/fetch/$ENET_ORIG" -C "$DEPS/fetch"
+  out="$DEPS/fetch/output.txt"
+  if ! (cd "$DEPS/fetch" && apt-get source --print-uris enet) >"$out" 2>&1; then
+    if deb_src_enabled_elsewhere || [ -f "$SRC_BASE.sources" ] || [ -f "$SRC_BASE.list" ]; then
+      enet_fetch_failed "'apt-get source --print-uris enet' could not name the enet source package" \
+        "run 'apt-get update' and check that this machine's deb-src entries name a Debian '$CODENAME' mirror it can reach" "$out"
+    fi
+    enet_fetch_failed "no deb-src entry is enabled, so apt cannot name Debian's source packages" \
+      "enable deb-src for this machine's Debian mirror (a 'deb-src' line, or 'Types: deb deb-src'), run 'apt-get update', then run this again" "$out"
+  fi
+  # The pool folder the enet .dsc lies in, on the machine's own mirror.
+  pool="$(sed -n "s|^'\(.*\)/[^/]*\.dsc'.*|\1|p" "$out" | head -n1)"
+  if [ -z "$pool" ]; then
+    enet_fetch_failed "'apt-get source --print-uris enet' named no .dsc file, so the mirror's pool is unknown" \
+      "check that this machine's deb-src entries name a Debian mirror and run 'apt-get update'" "$out"
+  fi
+  if ! /usr/lib/apt/apt-helper download-file "$pool/${ENET_ORIG//+/%2b}" "$DEPS/fetch/$ENET_ORIG" "SHA256:$ENET_SHA256" >"$out" 2>&1; then
+    enet_fetch_failed "$pool/$ENET_ORIG could not be downloaded, or its SHA-256 is not $ENET_SHA256" \
+      "check that this machine reaches its mirror and that the mirror's pool holds $ENET_ORIG (Debian's own pool does: the release after '$CODENAME' ships it)" "$out"
+  fi
+  if ! tar -xJf "$DEPS/fetch/$ENET_ORIG" -C "$DEPS/fetch" >"$out" 2>&1; then
+    enet_fetch_failed "$ENET_ORIG does not unpack" "run this again: it fetches the file anew" "$out"
+  fi
   src="$(find "$DEPS/fetch" -maxdepth 1 -type d -name 'enet-*' | head -n1)"
   if [ -z "$src" ] || [ ! -f "$src/include/enet/enet.h" ]; then
-    echo "setup: ENet's source has no include/enet/enet.h" >&2
-    exit 1
+    enet_fetch_failed "$ENET_ORIG holds no enet-*/include/enet/enet.h" "run this again: it fetches the file anew"
   fi
   mv "$src" "$DEPS/enet"
   echo "$ENET_ORIG" >"$DEPS/enet/.orig"
