@@ -57,7 +57,12 @@ bool Data_File_Digest(const char* path, std::string& out)
 std::string Commit_Identity(const std::string& commit, const char* program_path)
 {
     static const std::string modified = "-modified";
-    if (commit.size() < modified.size() || commit.compare(commit.size() - modified.size(), modified.size(), modified) != 0)
+    static const std::string no_git = "no-git-";
+    const bool is_modified =
+        commit.size() >= modified.size() && commit.compare(commit.size() - modified.size(), modified.size(), modified) == 0;
+    // A tree without a readable history ("no-git-history", "no-git-installed") names no commit at all.
+    const bool is_unknown = commit.compare(0, no_git.size(), no_git) == 0;
+    if (!is_modified && !is_unknown)
         return commit;
     std::string digest;
     Data_File_Digest(program_path, digest);

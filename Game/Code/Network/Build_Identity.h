@@ -24,7 +24,8 @@ bool Data_File_Digest(const char* path, std::string& out);
 
 /// The commit part of an identity: commit itself, or for a build with uncommitted changes
 /// ("<commit>-modified") that followed by the digest of the program file at program_path, since
-/// two such builds share the commit but not their code.
+/// two such builds share the commit but not their code. A build from a tree whose history could
+/// not be read ("no-git-history", "no-git-installed") is named alike by its program's digest.
 std::string Commit_Identity(const std::string& commit, const char* program_path);
 
 /// This program's parts: its architecture, the commit it was built from (with its own digest

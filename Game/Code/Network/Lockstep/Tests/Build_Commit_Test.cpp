@@ -1,7 +1,8 @@
 // The build's commit header, written by cmake/Build_Commit.cmake, run over a scratch repository of
 // the tree's shape: a clean tree names its commit; any change to what the build reads (a tracked
 // file changed, a new file not ignored) marks it modified; ignored files and files the build does
-// not read leave it clean.
+// not read leave it clean. A tree without history of its own (an unpacked archive, also inside
+// another repository) or a machine without git says so.
 #include "Core/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,31 @@ std::string Read(const fs::path& path)
     return text.str();
 }
 
+bool Have_Git() { return std::system("git --version > /dev/null 2>&1") == 0; }
+
+// The commit the header names, as the script writes it over tree (run with env_prefix before it).
+std::string Named_Commit(const fs::path& tree, const fs::path& out, const std::string& env_prefix = "")
+{
+    const std::string command = env_prefix + Quoted(TESSERY_CMAKE_COMMAND) + " -DSOURCE_DIR=" + Quoted(tree.string()) +
+                                " -DOUT=" + Quoted(out.string()) + " -P " + Quoted(TESSERY_BUILD_COMMIT_SCRIPT) +
+                                " > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "(the script failed)";
+    const std::string text = Read(out);
+    const std::string start = "TESSERY_BUILD_COMMIT \"";
+    const size_t at = text.find(start);
+    if (at == std::string::npos)
+        return "(no commit in the header)";
+    const size_t from = at + start.size();
+    return text.substr(from, text.find('"', from) - from);
+}
+
 class Build_Commit_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.Is_Made());
-        if (std::system("git --version > /dev/null 2>&1") != 0)
+        if (!Have_Git())
             GTEST_SKIP() << "no git on this machine";
         m_tree = m_folder / "tree";
         Write(m_tree / "CMakeLists.txt", "project(x)\n");
@@ -55,23 +75,7 @@ protected:
         return std::system(("git -C " + Quoted(m_tree.string()) + " " + arguments + " > /dev/null 2>&1").c_str());
     }
 
-    // The commit the header names, as the script writes it.
-    std::string Named_Commit() const
-    {
-        const fs::path out = m_folder / "out/Tessery_Build_Commit.h";
-        const std::string command = Quoted(TESSERY_CMAKE_COMMAND) + " -DSOURCE_DIR=" + Quoted(m_tree.string()) +
-                                    " -DOUT=" + Quoted(out.string()) + " -P " + Quoted(TESSERY_BUILD_COMMIT_SCRIPT) +
-                                    " > /dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
-            return "(the script failed)";
-        const std::string text = Read(out);
-        const std::string start = "TESSERY_BUILD_COMMIT \"";
-        const size_t at = text.find(start);
-        if (at == std::string::npos)
-            return "(no commit in the header)";
-        const size_t from = at + start.size();
-        return text.substr(from, text.find('"', from) - from);
-    }
+    std::string Named_Commit() const { return ::Named_Commit(m_tree, m_folder / "out/Tessery_Build_Commit.h"); }
 
     std::string Head() const
     {
@@ -121,6 +125,28 @@ TEST_F(Build_Commit_Test, A_File_The_Build_Reads_That_Git_Does_Not_Track_Marks_T
             fs::remove(file);
         ASSERT_EQ(head, Named_Commit());
     }
+}
+
+TEST_F(Build_Commit_Test, A_Folder_Inside_A_Repository_Or_A_Repository_Without_Commits_Names_No_Commit)
+{
+    // Unpacked into a folder of another repository: that repository's commit is not this tree's.
+    Write(m_tree / "unpacked/CMakeLists.txt", "project(y)\n");
+    EXPECT_EQ("no-git-history", ::Named_Commit(m_tree / "unpacked", m_folder / "out/unpacked.h"));
+    const fs::path empty = m_folder / "empty";
+    Write(empty / "CMakeLists.txt", "project(z)\n");
+    ASSERT_EQ(0, std::system(("git -C " + Quoted(empty.string()) + " init -q > /dev/null 2>&1").c_str()));
+    EXPECT_EQ("no-git-history", ::Named_Commit(empty, m_folder / "out/empty.h"));
+}
+
+TEST(Build_Commit, A_Tree_Without_Git_History_Or_Without_Git_Says_So)
+{
+    Testing::Scratch_Folder folder;
+    ASSERT_TRUE(folder.Is_Made());
+    const fs::path tree = folder / "unpacked";
+    Write(tree / "CMakeLists.txt", "project(x)\n");
+    // Runs with or without git on the machine: each way the header names why it has no commit.
+    EXPECT_EQ(Have_Git() ? "no-git-history" : "no-git-installed", Named_Commit(tree, folder / "out/a.h"));
+    EXPECT_EQ("no-git-installed", Named_Commit(tree, folder / "out/b.h", "PATH=/nonexistent "));
 }
 
 } // namespace

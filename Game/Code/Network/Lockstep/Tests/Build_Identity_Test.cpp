@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,18 @@ TEST(Build_Identity, This_Program_Names_Its_Commit_Kind_Data_And_Libraries)
     const Build_Identity_Parts parts = This_Build_Identity(path.c_str());
     std::remove(path.c_str());
     EXPECT_FALSE(parts.m_architecture.empty());
-    // Built from a git checkout: a full commit name, perhaps marked as modified.
-    EXPECT_GE(parts.m_commit.size(), 40u) << parts.m_commit;
+    if (parts.m_commit.rfind("no-git-", 0) == 0) {
+        // Built from a tree whose history could not be read (an unpacked archive): it says so, and
+        // its program's digest names it.
+        std::string own;
+        ASSERT_TRUE(Data_File_Digest("/proc/self/exe", own));
+        EXPECT_TRUE(parts.m_commit == "no-git-history-" + own || parts.m_commit == "no-git-installed-" + own)
+            << parts.m_commit;
+        std::cout << "[   NOTE   ] built from a tree without git history: commit " << parts.m_commit << "\n";
+    } else {
+        // Built from a git checkout: a full commit name, perhaps marked as modified.
+        EXPECT_GE(parts.m_commit.size(), 40u) << parts.m_commit;
+    }
     EXPECT_FALSE(parts.m_kind.empty());
     EXPECT_EQ("9:cbf43926", parts.m_data);
     EXPECT_NE(std::string::npos, parts.m_libraries.find("box2d-2.")) << parts.m_libraries;
@@ -92,12 +103,15 @@ TEST(Build_Identity, Two_Modified_Builds_Of_One_Commit_Differ_By_Their_Programs)
     const std::string commit = std::string(40, 'c');
     const std::string first = Write_File("tessery_build_identity_program_1", "program one");
     const std::string second = Write_File("tessery_build_identity_program_2", "program two");
-    const std::string a = Commit_Identity(commit + "-modified", first.c_str());
-    const std::string b = Commit_Identity(commit + "-modified", second.c_str());
+    // A modified tree, and trees whose history could not be read, which name no commit at all.
+    for (const std::string& named : {commit + "-modified", std::string("no-git-history"), std::string("no-git-installed")}) {
+        const std::string a = Commit_Identity(named, first.c_str());
+        const std::string b = Commit_Identity(named, second.c_str());
+        EXPECT_NE(a, b) << named;
+        EXPECT_EQ(0u, a.find(named + "-11:")) << a;
+    }
     std::remove(first.c_str());
     std::remove(second.c_str());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(0u, a.find(commit + "-modified-11:")) << a;
     // A committed build is named by its commit alone: its program follows from it.
     EXPECT_EQ(commit, Commit_Identity(commit, "/nonexistent/tessery"));
     // This program's own identity carries its digest when it is a modified build.
