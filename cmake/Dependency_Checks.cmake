@@ -1,0 +1,22 @@
+# The libraries this build makes from source (ENet, Lua): every object read their headers from the
+# build's own copies and never from a copy installed on the machine (tools/check_header_sources.py
+# reads Ninja's dependency records), with the check's own tests; and our patch to ENet applies
+# exactly or not at all (tools/tests/enet_patch_test.py).
+tessery_test_selected(_dependency_checks_selected fresh unit)
+if(_dependency_checks_selected)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    add_test(NAME Build_Header_Sources_Check
+      COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_header_sources.py"
+        --build "${CMAKE_BINARY_DIR}" --ninja "${CMAKE_MAKE_PROGRAM}"
+        --tree "${CMAKE_SOURCE_DIR}" --tree "${CMAKE_BINARY_DIR}"
+        --own "ENet=${_enet_src}/include" --own "Lua=${_lua_src}" --own "Lua=${_lua_gen}")
+    set_tests_properties(Build_Header_Sources_Check PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+  endif()
+  add_test(NAME Check_Header_Sources_Tests
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/check_header_sources_test.py")
+  add_test(NAME ENet_Patch_Tests
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/enet_patch_test.py"
+      --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}" --enet "${TESSERY_ENET_DIR}")
+  set_tests_properties(Check_Header_Sources_Tests ENet_Patch_Tests PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+endif()
