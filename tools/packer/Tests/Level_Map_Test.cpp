@@ -1,5 +1,6 @@
 // Tests of level maps written from collision meshes: the blocks, where their triangles lie (moved,
 // clipped and rounded), and the descriptions the packer refuses.
+#include "Packed_Mesh.h"
 #include "Packer.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,9 @@ using JQZ_Packer::Packed_Block;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
+using Packed_Mesh_Test::Find;
 
 namespace {
-
-const Packed_Block* Find(const Pack_Result& r, const std::string& name)
-{
-    for (const Packed_Block& b : r.m_blocks)
-        if (b.m_name == name)
-            return &b;
-    return nullptr;
-}
 
 u32 Word(const std::vector<u8>& p, size_t at)
 {
@@ -41,32 +35,18 @@ float Float(const std::vector<u8>& p, size_t at)
 }
 
 /// A packed map read back: its corners (x, y, colour) and triangles.
-struct Map {
-    struct Corner {
-        float x, y;
-        u32 colour;
-    };
-    std::vector<Corner> corners;
-    std::vector<u16> indices;
+struct Map : Packed_Mesh_Test::Packed_Mesh {
     float bounds[4] = {};
     u32 triangle_count = 0, corner_count = 0;
 
     explicit Map(const Pack_Result& r, const std::string& name = "m")
     {
-        const Packed_Block* vertices = Find(r, name + "_vertices");
-        const Packed_Block* index = Find(r, name + "_indices");
         const Packed_Block* geometry = Find(r, name + "_triangles");
         const Packed_Block* geom = Find(r, name + "_geom");
-        if (!vertices || !index || !geometry || !geom || !Find(r, name + "_scene") || !Find(r, name + "_mesh"))
+        if (!Find(r, name + "_vertices") || !Find(r, name + "_indices") || !geometry || !geom ||
+            !Find(r, name + "_scene") || !Find(r, name + "_mesh"))
             return;
-        for (size_t at = 0; at + 16 <= vertices->m_payload.size(); at += 16)
-            corners.push_back({Float(vertices->m_payload, at), Float(vertices->m_payload, at + 4),
-                               Word(vertices->m_payload, at + 12)});
-        for (size_t at = 0; at + 2 <= index->m_payload.size(); at += 2) {
-            u16 v;
-            std::memcpy(&v, index->m_payload.data() + at, 2);
-            indices.push_back(v);
-        }
+        Read(r, name);
         triangle_count = Word(geometry->m_payload, 4);
         corner_count = Word(geometry->m_payload, 12);
         bounds[0] = Float(geom->m_payload, 0), bounds[1] = Float(geom->m_payload, 4);
@@ -83,22 +63,6 @@ struct Map {
             area += ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
         }
         return area;
-    }
-    // Whether a point lies inside one of the triangles.
-    bool Covers(double x, double y) const
-    {
-        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-            const Corner* t[3] = {&corners.at(indices[i]), &corners.at(indices[i + 1]), &corners.at(indices[i + 2])};
-            bool inside = true;
-            for (int e = 0; e < 3; ++e) {
-                const Corner& a = *t[e];
-                const Corner& b = *t[(e + 1) % 3];
-                inside = inside && (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x) > 0;
-            }
-            if (inside)
-                return true;
-        }
-        return false;
     }
 };
 

@@ -1,6 +1,7 @@
 // Tests of the world map's ways written from a map scene and the two scripts: a band between two
 // places a gate or a connection line joins, none between places nothing joins, and the scripts the
 // writer refuses.
+#include "Packed_Mesh.h"
 #include "Packer.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,9 @@ using JQZ_Packer::Packed_Block;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
+using Packed_Mesh_Test::Find;
 
 namespace {
-
-const Packed_Block* Find(const Pack_Result& r, const std::string& name)
-{
-    for (const Packed_Block& b : r.m_blocks)
-        if (b.m_name == name)
-            return &b;
-    return nullptr;
-}
 
 // A scene of four places at the corners of a square (a, b on top; c, d below), the way the game's
 // map is written: a sheet node, then one node per place with its parameter block.
@@ -87,47 +81,11 @@ protected:
 };
 
 /// The packed ways read back: corners and triangles.
-struct Ways {
-    struct Corner {
-        float x, y;
-        u32 colour;
-    };
-    std::vector<Corner> corners;
-    std::vector<u16> indices;
-
+struct Ways : Packed_Mesh_Test::Packed_Mesh {
     explicit Ways(const Pack_Result& r)
     {
-        const Packed_Block* vertices = Find(r, "ways_vertices");
-        const Packed_Block* index = Find(r, "ways_indices");
-        if (!vertices || !index || !Find(r, "ways_mesh") || !Find(r, "ways_triangles"))
-            return;
-        for (size_t at = 0; at + 16 <= vertices->m_payload.size(); at += 16) {
-            Corner c;
-            std::memcpy(&c.x, &vertices->m_payload[at], 4);
-            std::memcpy(&c.y, &vertices->m_payload[at + 4], 4);
-            std::memcpy(&c.colour, &vertices->m_payload[at + 12], 4);
-            corners.push_back(c);
-        }
-        for (size_t at = 0; at + 2 <= index->m_payload.size(); at += 2) {
-            u16 v;
-            std::memcpy(&v, &index->m_payload[at], 2);
-            indices.push_back(v);
-        }
-    }
-    // Whether a point lies inside one of the triangles (counter-clockwise).
-    bool Covers(double x, double y) const
-    {
-        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-            bool inside = true;
-            for (int e = 0; e < 3; ++e) {
-                const Corner& a = corners.at(indices[i + e]);
-                const Corner& b = corners.at(indices[i + (e + 1) % 3]);
-                inside = inside && (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x) > 0;
-            }
-            if (inside)
-                return true;
-        }
-        return false;
+        if (Find(r, "ways_mesh") && Find(r, "ways_triangles"))
+            Read(r, "ways");
     }
 };
 

@@ -16,24 +16,6 @@ protected:
     // These tests wait for links to drop, so the time-out is shorter than the other tests' (which
     // keeps them short), yet still some seconds: a link must not drop while both sides run.
     Online_Comeback() { m_link_timeout_ms = 5000; }
-
-    // True while `context` holds a connected link with the other user.
-    static bool Linked(Online_Context& context, Online_Context& other)
-    {
-        for (const Online_Link* link : context.Backend().m_links)
-            if (link->m_user == other.Get_User_Id().ConvertToUint64() && link->m_connected)
-                return true;
-        return false;
-    }
-    // b stops: only a runs, until its links to b have dropped at their time-out and b has been
-    // away for longer than that.
-    void Stop_B_Until_A_Dropped_Its_Links()
-    {
-        const auto stopped = std::chrono::steady_clock::now();
-        ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return !Linked(*m_a, *m_b); }));
-        const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
-        Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
-    }
 };
 
 TEST_F(Online_Comeback, A_Partner_That_Runs_Again_Is_Linked_Again_Both_Ways_At_Once)
@@ -47,14 +29,7 @@ TEST_F(Online_Comeback, A_Partner_That_Runs_Again_Is_Linked_Again_Both_Ways_At_O
     // link it held before the stop until ENet dropped that link at its own time-out; now b opens it
     // again at once, so both hear the other with no link of b's dropped on the way.
     const u32 b_dropped_before = m_b->Backend().m_links_dropped;
-    bool a_heard = false, b_heard = false;
-    ASSERT_TRUE(Pump_Until(Both(), [&] {
-        Send(*m_a, *m_b, "a", P2P_Send_Unreliable_No_Delay);
-        Send(*m_b, *m_a, "b", P2P_Send_Unreliable_No_Delay);
-        a_heard = a_heard || !Drain(*m_a).empty();
-        b_heard = b_heard || !Drain(*m_b).empty();
-        return a_heard && b_heard;
-    })) << "a heard b: " << a_heard << ", b heard a: " << b_heard;
+    ASSERT_TRUE(Each_Hears_The_Other());
     EXPECT_EQ(b_dropped_before, m_b->Backend().m_links_dropped)
         << "b waited for its old link's time-out before it was heard";
 }

@@ -219,34 +219,14 @@ TEST_F(Online_Proof, An_Unreliable_Message_The_Transport_Sends_Reliably_Is_Taken
     EXPECT_EQ(0u, m_b->Backend().m_dropped[Drop_Unproven_Message]);
 }
 
-/// The owner of a lobby and the handlers it needs.
-struct Owner {
-    u64 m_lobby = 0;
-    int m_entered = 0;
-    CCallResult<Owner, LobbyCreated_t> m_create;
-    CCallResult<Owner, LobbyEnter_t> m_join;
-    void On_Created(LobbyCreated_t* r, bool) { m_lobby = r->m_result == Online_Result_OK ? r->m_lobby : 1; }
-    void On_Enter(LobbyEnter_t* r, bool) { m_entered = (int)r->m_response; }
-};
-
 TEST_F(Online_Proof, A_Forged_Leave_Keeps_The_Member_In_The_Lobby)
 {
-    Owner owner;
-    {
-        Online_Context_Scope scope(*m_a);
-        owner.m_create.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &owner, &Owner::On_Created);
-    }
-    ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return owner.m_lobby != 0; }));
-    ASSERT_NE(1u, owner.m_lobby);
-    {
-        Online_Context_Scope scope(*m_b);
-        owner.m_join.Set(SteamMatchmaking()->JoinLobby(CSteamID(owner.m_lobby)), &owner, &Owner::On_Enter);
-    }
-    ASSERT_TRUE(Pump_Until(Both(), [&] { return owner.m_entered != 0; }));
-    ASSERT_EQ(Lobby_Enter_Success, owner.m_entered);
+    CSteamID lobby;
+    Open_Lobby_Of_Two(lobby);
+    ASSERT_FALSE(HasFatalFailure());
     const auto members = [&] {
         Online_Context_Scope scope(*m_a);
-        return SteamMatchmaking()->GetNumLobbyMembers(CSteamID(owner.m_lobby));
+        return SteamMatchmaking()->GetNumLobbyMembers(lobby);
     };
     ASSERT_EQ(2, members());
 
@@ -254,7 +234,7 @@ TEST_F(Online_Proof, A_Forged_Leave_Keeps_The_Member_In_The_Lobby)
     std::string leave(k_control_header, '\0');
     leave[0] = char(Control_Leave);
     for (int i = 0; i < 8; ++i)
-        leave[4 + i] = char((owner.m_lobby >> (8 * i)) & 0xFF);
+        leave[4 + i] = char((lobby.ConvertToUint64() >> (8 * i)) & 0xFF);
     Online_Backend& b = m_b->Backend();
     Online_Link* link = b.Outgoing_Link(m_a->Get_User_Id().ConvertToUint64(), false);
     ASSERT_NE(nullptr, link);

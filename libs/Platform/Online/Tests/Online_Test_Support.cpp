@@ -3,7 +3,7 @@
 #include "Core/Child_Command.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
-
+#include "enet/Online_Backend.h"
 
 #include <cerrno>
 #include <chrono>
@@ -124,6 +124,69 @@ void Online_Pair_Test::Link_Both_Ways()
         at_b += Drain(*m_b).size();
         return at_a == 1 && at_b == 1;
     }));
+}
+
+namespace {
+
+// The lobby calls' answers: the lobby made (1 on failure) and b's entry.
+struct Lobby_Calls {
+    JQZ_ORVO::u64 m_created = 0;
+    int m_entered = 0;
+    CCallResult<Lobby_Calls, LobbyCreated_t> m_create;
+    CCallResult<Lobby_Calls, LobbyEnter_t> m_join;
+    void On_Created(LobbyCreated_t* result, bool) { m_created = result->m_result == Online_Result_OK ? result->m_lobby : 1; }
+    void On_Entered(LobbyEnter_t* result, bool) { m_entered = (int)result->m_response; }
+};
+
+} // namespace
+
+void Online_Pair_Test::Open_Lobby_Of_Two(CSteamID& lobby)
+{
+    Lobby_Calls calls;
+    {
+        Online_Context_Scope scope(*m_a);
+        calls.m_create.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &calls, &Lobby_Calls::On_Created);
+    }
+    ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return calls.m_created != 0; }));
+    ASSERT_NE(1u, calls.m_created);
+    lobby = CSteamID(calls.m_created);
+    {
+        Online_Context_Scope scope(*m_b);
+        calls.m_join.Set(SteamMatchmaking()->JoinLobby(lobby), &calls, &Lobby_Calls::On_Entered);
+    }
+    ASSERT_TRUE(Pump_Until(Both(), [&] { return calls.m_entered != 0; }));
+    ASSERT_EQ(Lobby_Enter_Success, calls.m_entered);
+}
+
+bool Online_Pair_Test::Linked(Online_Context& context, Online_Context& other)
+{
+    for (const Online_Link* link : context.Backend().m_links)
+        if (link->m_user == other.Get_User_Id().ConvertToUint64() && link->m_connected)
+            return true;
+    return false;
+}
+
+void Online_Pair_Test::Stop_B_Until_A_Dropped_Its_Links()
+{
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return !Linked(*m_a, *m_b); }));
+    const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
+    Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
+}
+
+::testing::AssertionResult Online_Pair_Test::Each_Hears_The_Other()
+{
+    bool a_heard = false, b_heard = false;
+    const bool heard = Pump_Until(Both(), [&] {
+        Send(*m_a, *m_b, "a", P2P_Send_Unreliable_No_Delay);
+        Send(*m_b, *m_a, "b", P2P_Send_Unreliable_No_Delay);
+        a_heard = a_heard || !Drain(*m_a).empty();
+        b_heard = b_heard || !Drain(*m_b).empty();
+        return a_heard && b_heard;
+    });
+    if (heard)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a heard b: " << a_heard << ", b heard a: " << b_heard;
 }
 
 Peer_Process::Peer_Process(const std::vector<std::string>& args, const std::vector<std::string>& env)

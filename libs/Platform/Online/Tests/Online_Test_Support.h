@@ -57,6 +57,15 @@ protected:
     static std::vector<std::pair<CSteamID, std::string>> Drain_With_Senders(Online_Context& context);
     /// Each sends the other a packet, which accepts both sessions; each reads the one packet.
     void Link_Both_Ways();
+    /// a opens a public lobby of two and b joins it; the lobby.
+    void Open_Lobby_Of_Two(CSteamID& lobby);
+    /// True while `context` holds a connected link with the other user.
+    static bool Linked(Online_Context& context, Online_Context& other);
+    /// b stops: only a runs, until its links to b have dropped at their time-out and b has been
+    /// away for longer than that.
+    void Stop_B_Until_A_Dropped_Its_Links();
+    /// Both run and each sends the other a packet every round until each has heard the other.
+    ::testing::AssertionResult Each_Hears_The_Other();
 
     std::unique_ptr<Online_Context> m_a, m_b;
 };

@@ -10,15 +10,6 @@ namespace {
 
 using JQZ_ORVO::u64;
 
-struct Lobby_Calls {
-    u64 m_created = 0;
-    int m_entered = 0;
-    CCallResult<Lobby_Calls, LobbyCreated_t> m_create;
-    CCallResult<Lobby_Calls, LobbyEnter_t> m_join;
-    void On_Created(LobbyCreated_t* result, bool) { m_created = result->m_result == Online_Result_OK ? result->m_lobby : 1; }
-    void On_Entered(LobbyEnter_t* result, bool) { m_entered = (int)result->m_response; }
-};
-
 // a owns a lobby of two that b joined, and each has sent the other a packet, as a co-op game's two
 // programs have when they play.
 class Online_Leaving : public Online_Pair_Test {
@@ -30,18 +21,8 @@ protected:
     void SetUp() override
     {
         Online_Pair_Test::SetUp();
-        {
-            Online_Context_Scope scope(*m_a);
-            m_calls.m_create.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &m_calls, &Lobby_Calls::On_Created);
-        }
-        ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return m_calls.m_created != 0; }));
-        m_lobby = CSteamID(m_calls.m_created);
-        {
-            Online_Context_Scope scope(*m_b);
-            m_calls.m_join.Set(SteamMatchmaking()->JoinLobby(m_lobby), &m_calls, &Lobby_Calls::On_Entered);
-        }
-        ASSERT_TRUE(Pump_Until(Both(), [&] { return m_calls.m_entered != 0; }));
-        ASSERT_EQ(Lobby_Enter_Success, m_calls.m_entered);
+        Open_Lobby_Of_Two(m_lobby);
+        ASSERT_FALSE(HasFatalFailure());
         Link_Both_Ways();
     }
 
@@ -55,25 +36,9 @@ protected:
     // other again.
     void Stop_B_And_Bring_It_Back()
     {
-        const auto stopped = std::chrono::steady_clock::now();
-        const u64 b_id = m_b->Get_User_Id().ConvertToUint64();
-        const auto a_linked = [&] {
-            for (const Online_Link* link : m_a->Backend().m_links)
-                if (link->m_user == b_id && link->m_connected)
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return !a_linked(); }));
-        const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
-        Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
-        bool a_heard = false, b_heard = false;
-        ASSERT_TRUE(Pump_Until(Both(), [&] {
-            Send(*m_a, *m_b, "a", P2P_Send_Unreliable_No_Delay);
-            Send(*m_b, *m_a, "b", P2P_Send_Unreliable_No_Delay);
-            a_heard = a_heard || !Drain(*m_a).empty();
-            b_heard = b_heard || !Drain(*m_b).empty();
-            return a_heard && b_heard;
-        }));
+        Stop_B_Until_A_Dropped_Its_Links();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Each_Hears_The_Other());
         Pump_For(Both(), 200);
         Drain(*m_a);
         Drain(*m_b);
@@ -109,7 +74,6 @@ protected:
         return read;
     }
 
-    Lobby_Calls m_calls;
     CSteamID m_lobby;
 };
 
