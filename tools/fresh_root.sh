@@ -43,9 +43,9 @@ undo() {
   if [ -n "$RUN_GROUP" ] && kill -0 -- "-$RUN_GROUP" 2>/dev/null; then
     kill -KILL -- "-$RUN_GROUP" 2>/dev/null || true
   fi
-  for point in $(mounts_under_root); do
+  while IFS= read -r point; do
     umount "$point" 2>/dev/null || umount -l "$point" || echo "fresh_root: could not unmount $point" >&2
-  done
+  done < <(mounts_under_root)
   if [ -n "$(mounts_under_root)" ]; then
     echo "fresh_root: mounts are left under $NEW_ROOT: unmount them before removing it" >&2
   elif [ "$status" -eq 0 ]; then
