@@ -66,6 +66,16 @@ for i, item in ipairs(pad_items) do
     end
 end
 
+-- The floor under the boss that the view holding on it after its introduction shows (about 18.7 to
+-- either side of it): the boss is met once every player stands there, so that its beam holds them in
+-- that view while it waits.
+local in_view = ENTITY_create("trigger", Vec3(bx, 125.0, 0.0), 0.0)
+if Report_Missing(in_view, "meeting trigger") then
+    in_view:Set_Size(28.0, 4.0)
+    in_view:Set_Obj_Param("players_required", 2)
+    in_view:Set_Obj_Param("event_id", "chaos_arena_boss_in_view")
+end
+
 -- The ladder on the west ledge, up from the ledge's top to above the entry, which the boss takes
 -- away once its fight begins: a player who walks onto it from the entry holds it.
 local ladder = ENTITY_create("ladder", Vec3(-31.0, 128.0, 0.0), 0.0)

@@ -8,8 +8,13 @@ local BOSS_REACHED = generate_minimd5("boss_reached")
 local FIGHT_STARTS = generate_minimd5("boss_disable_wall")
 local ALL_NODES_DESTROYED = generate_minimd5("boss_chaos_all_nodes_destroyed")
 local HUB = "levels.ch0_hub2"
+-- Every player on the floor the boss's held view shows (sent), one off it (sent with false).
+local IN_VIEW = generate_minimd5("memory_arena_boss_in_view")
+-- The walls at the edges of that view: down (sent), up (sent with false).
+local FIGHT_WALLS = generate_minimd5("memory_arena_fight_walls")
 
--- When the memory's first page shows and when the boss is met (seconds of level time).
+-- When the memory's first page shows and when the boss is met at the soonest (seconds of level
+-- time): it is met once the players stand under it.
 local START_HINT_AT = 2.0
 local MEET_AT = 2.5
 -- How long the remembered fight goes on at most, and how long the last page stands before the way
@@ -19,6 +24,7 @@ local FADE_LENGTH = 1.0
 
 local start_hinted = false
 local met = false
+local in_view = false
 local fight_started_at = -1.0
 local faded_at = -1.0
 local left = false
@@ -45,6 +51,7 @@ function LEVEL_on_enter(entry)
         PLAYER_gain_ability(ability)
     end
     AUDIO_start_music(generate_minimd5("music_golem_arena"))
+    EVENT_send(FIGHT_WALLS)
 end
 
 function LEVEL_on_update(level_time, dt)
@@ -55,10 +62,11 @@ function LEVEL_on_update(level_time, dt)
         HUD_show_tutorial(HUD_tutorial.hint_popup_flashback_start)
     end
     -- The boss is told it fights as it did then before it hears the players are there.
-    if start_hinted and not met and level_time >= MEET_AT then
+    if start_hinted and not met and in_view and level_time >= MEET_AT then
         met = true
         debug_log("levels.memory_arena: the boss is met, as it was then")
         EVENT_send(generate_minimd5("memory_arena_west_shut"))
+        EVENT_send(FIGHT_WALLS, false)
         EVENT_send(FLASHBACK_BOSS)
         EVENT_send(BOSS_REACHED)
     end
@@ -77,7 +85,9 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
-    if event == FIGHT_STARTS and fight_started_at < 0.0 then
+    if event == IN_VIEW then
+        in_view = flag
+    elseif event == FIGHT_STARTS and fight_started_at < 0.0 then
         fight_started_at = now
         debug_log("levels.memory_arena: the remembered fight begins")
     elseif event == ALL_NODES_DESTROYED then

@@ -51,6 +51,24 @@ if Report_Missing(wheel, "turntable") then
     end
 end
 
+-- The floor under the boss that the view holding on it after its introduction shows (about 18.7 to
+-- either side of it): the boss is met once every player stands there. Walls at the edges of that view
+-- rise as it is met, so that no player walks out of the picture while the view holds on the boss (a
+-- long while in this fight); the fight's nodes pass the floor within them.
+local in_view = ENTITY_create("trigger", Vec3(bx, 129.0, 0.0), 0.0)
+if Report_Missing(in_view, "meeting trigger") then
+    in_view:Set_Size(28.0, 4.0)
+    in_view:Set_Obj_Param("players_required", 2)
+    in_view:Set_Obj_Param("event_id", "memory_arena_boss_in_view")
+end
+for _, dx in ipairs({ -17.5, 17.5 }) do
+    local wall = ENTITY_create("invisible_wall", Vec3(bx + dx, 137.0, 0.0), 0.0)
+    if Report_Missing(wall, "fight wall") then
+        wall:Set_Obj_Param("event_id", "memory_arena_fight_walls")
+        wall:Set_Size(1.6, 20.0)
+    end
+end
+
 -- Before the fight the camera rides the arena's camera strip at height 133 and stops at its ends;
 -- the boss takes the cameras once it is met.
 SPAWNER_force_camera_bounds(-26, 133, 26, 147)

@@ -170,9 +170,9 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
     }
 }
 
-// The last arena opens with its camera low, looking at the floor's face: the floor's pale lip, and
-// the gate and stations on it, show above the banks in front, which stay under the lip (they once
-// rose over it as a black band that hid the floor and whoever stood on it).
+// The last arena opens with its camera on its strip over the west ledge, the boss not yet met: the
+// floor's pale lip, and the gate and stations on it, show above the banks in front, which stay under
+// the lip (they once rose over it as a black band that hid the floor and whoever stood on it).
 TEST(Level_Look_Frame_Test, The_Last_Arenas_Opening_Shows_Its_Floor_Above_Its_Banks)
 {
     if (Program_Cannot_Run_Here())
@@ -189,9 +189,9 @@ TEST(Level_Look_Frame_Test, The_Last_Arenas_Opening_Shows_Its_Floor_Above_Its_Ba
     ASSERT_NE(nullptr, frame) << SDL_GetError();
     ASSERT_EQ(Look_Width, frame->w);
     // The lip's pale mauve blades (brighter and greener than the storm's magenta foot of the sky),
-    // in the picture's upper half, where the opening's camera sees the floor's edge.
+    // in the picture's lower half, where the opening's camera sees the floor's edge.
     int lip = 0;
-    for (int y = Look_Picture_Top + Look_Picture_Height / 8; y < Look_Picture_Top + Look_Picture_Height / 2; ++y)
+    for (int y = Look_Picture_Top + Look_Picture_Height / 2; y < Look_Picture_Top + Look_Picture_Height; ++y)
         for (int x = 0; x < Look_Width; ++x) {
             const Rgb c = Testing::Pixel_At(*frame, x, y);
             lip += c.r > 140 && c.g > 95 && c.b > 120 && c.g < c.r ? 1 : 0;

@@ -1,5 +1,5 @@
 // The last boss's arena played by a recorded player: the player climbs the ladder on the west
-// ledge, the level meets the boss, its introduction
+// ledge, walks on onto the floor under the boss, where the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform, where a frame of the fight is captured, showing the boss, its platforms' grids (a gone
 // one's squares among them) and its bar; and the same frames played on break every node of its wheel until the boss falls, the
@@ -75,9 +75,15 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     EXPECT_NE(std::string::npos, log.find("selected platform", taken)) << "the beam lands the player on a platform";
     EXPECT_NE(std::string::npos, log.find("Frame capture:", landed));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
-    // Its introduction turns the view to the boss and the beam carries the player up, all in the
-    // picture.
-    Testing::Expect_Kept_In_Picture(log, "levels.chaos_arena: the boss is met", "Player 0 tractor beam finished.");
+    // The boss is met as the player steps onto the floor under it, which the view that holds on the
+    // boss shows: its introduction turns the view to the boss, holds it there while the beam holds
+    // the player, then eases to the player, and the beam carries the player up, never with the
+    // player out of the picture.
+    const size_t floor = log.find("trigger 0x");
+    ASSERT_NE(std::string::npos, floor) << log;
+    EXPECT_NE(std::string::npos, log.substr(floor, log.find('\n', floor) - floor).find("met by player 0 (enters it)"));
+    EXPECT_LT(floor, met);
+    Testing::Expect_Kept_In_Picture(log, "levels.chaos_arena: the boss is met", "Player 0 tractor beam finished.", 0.0);
 
     // Before the boss is met the player walks onto the ladder and climbs it above the ledge's top
     // (y 125): where the play is after its first second.

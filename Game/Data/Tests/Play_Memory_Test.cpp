@@ -62,8 +62,8 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
                            {"TESSERY_CAPTURE_IN_LEVEL", "1"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=player 0 wears its flashback mesh,Log=This player done running,"
-                                                    "Capture=" + memory + ":10,Log=Input frames: step 960 at,Capture=" + fight_early +
-                                                    ":1,Log=Input frames: step 1500 at,Capture=" + fight_late +
+                                                    "Capture=" + memory + ":10,Log=Input frames: step 1500 at,Capture=" + fight_early +
+                                                    ":1,Log=Input frames: step 2100 at,Capture=" + fight_late +
                                                     ":1,Log=levels.memory_arena: back to the hub"},
                            {"TESSERY_CAPTURE_FRAMES", "90"},
                            {"TESSERY_CAPTURE_PATH", hub}};
@@ -103,6 +103,10 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_View_Above_Floor(log);
     Testing::Expect_Play_In_Picture(log);
+    // The boss is met with the hero on the floor under it: through the long while its view holds on
+    // the boss after its introduction, and while it eases back to the hero, the hero is never out of
+    // the picture.
+    Testing::Expect_Kept_In_Picture(log, "levels.memory_arena: the boss is met", "levels.memory_arena: the memory fades", 0.0);
 
     // The memory's frame shows the green band of the hero's second look; back in the hub the hero
     // wears its own look, without the band.

@@ -2,7 +2,6 @@
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 
 #include "Game/Camera/Ingame_Camera.h"
-#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
@@ -37,13 +36,6 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 namespace {
 
 constexpr float k_pi = 3.14159265358979f;
-// A player's figure with its sword's reach: this much to each side of its feet, from Figure_Bottom to
-// Figure_Top above them.
-constexpr float Figure_Half_Width = 1.5f;
-constexpr float Figure_Bottom = -0.3f;
-constexpr float Figure_Top = 2.6f;
-// How long the view takes to turn from the boss to a player who gets its input back out of sight.
-constexpr float Turn_To_Player_Time = 0.75f;
 
 constexpr float wheel_speed[Boss_Chaos::phase_count] = {2.0f, -6.0f, 10.0f};
 constexpr float layer_mults[Boss_Chaos::phase_count][4] = {{0, 0, 1, 1}, {1, 1, 1, 1}, {-1, -1, 1, 1}};
@@ -441,20 +433,6 @@ void Boss_Chaos::Take_Cameras()
     m_cam_on = true;
 }
 
-Vec3 Boss_Chaos::Point_Keeping_Player(u32 index, const Vec3& point) const
-{
-    const Player_Manager* players = Players(m_level);
-    const Player_Actor* player = players != nullptr ? players->Get_Player(index) : nullptr;
-    if (player == nullptr || !player->Is_Visible())
-        return point;
-    float hw, hh;
-    Get_View_Half_Extents(std::fabs(point.z), hw, hh);
-    const Vec2 p = player->Get_Position();
-    const float x = std::min(std::max(point.x, p.x + Figure_Half_Width - hw), p.x - Figure_Half_Width + hw);
-    const float y = std::min(std::max(point.y, p.y + Figure_Top - hh), p.y + Figure_Bottom + hh);
-    return {x, y, point.z};
-}
-
 void Boss_Chaos::Update_Intro(float dt)
 {
     m_intro_timer += dt;
@@ -516,17 +494,9 @@ void Boss_Chaos::Update_Intro(float dt)
             m_intro_state = 14;
         }
         break;
-    case 14: {
-        // The players move again: the view stays on the boss only as far as it keeps them in sight,
-        // turning to a player out of it within a moment.
-        const float k = std::clamp(m_intro_timer / Turn_To_Player_Time, 0.0f, 1.0f);
-        const float turn = k * k * (3.0f - 2.0f * k);
-        for (u32 i = 0; i < Level_Services::camera_count; ++i)
-            if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
-                const Vec3 boss{m_position.x, m_position.y, camera->Get_Fixed_Point().z};
-                const Vec3 kept = Point_Keeping_Player(i, boss);
-                camera->Set_Fixed_Point({boss.x + (kept.x - boss.x) * turn, boss.y + (kept.y - boss.y) * turn, boss.z});
-            }
+    case 14:
+        // The view holds on the boss while the players find their feet: the arena's data has them
+        // in it when the boss is met.
         if (m_intro_timer > (m_flashback ? 13.0f : 3.0f)) {
             m_intro_timer = 0.0f;
             m_intro_state = 15;
@@ -536,7 +506,6 @@ void Boss_Chaos::Update_Intro(float dt)
             }
         }
         break;
-    }
     case 15: {
         const float e = (1.0f - std::cos(m_intro_timer / 3.0f * k_pi)) * 0.5f;
         for (u32 i = 0; i < Level_Services::camera_count; ++i) {
@@ -546,7 +515,7 @@ void Boss_Chaos::Update_Intro(float dt)
                 continue;
             m_cam_distance += (-95.0f - m_cam_distance) * 0.02f;
             m_cam_pos[i] = Lerp(m_position, Vec2{player->Get_Center_Pos().x, 132.5f}, e);
-            camera->Set_Fixed_Point(Point_Keeping_Player(i, {m_cam_pos[i].x, m_cam_pos[i].y, m_cam_distance}));
+            camera->Set_Fixed_Point({m_cam_pos[i].x, m_cam_pos[i].y, m_cam_distance});
         }
         if (m_intro_timer > 3.0f) {
             m_intro_timer = 0.0f;

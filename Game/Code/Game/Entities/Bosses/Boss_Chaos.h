@@ -92,9 +92,6 @@ private:
     void On_Node_Destroyed(JQZ_ORVO::s32 src_id, JQZ_ORVO::u32 struck_by);
     void Take_Cameras();
     void Follow_Cameras(float dt);
-    /// The point moved as little as it takes for camera index, looking from it, to show its player's
-    /// whole figure (a hidden player: the point itself).
-    JQZ_ORVO::Vec3 Point_Keeping_Player(JQZ_ORVO::u32 index, const JQZ_ORVO::Vec3& point) const;
     void Set_Players_Input(bool on);
     void Set_Players_Visible(bool on);
     void Start_Tractor_Beam(float hold);

@@ -394,40 +394,78 @@ TEST_F(Boss_Chaos_Arena_Test, The_Fight_Starts_With_The_Players_In_The_Rotaters_
     EXPECT_TRUE(beam->Is_Active(1u));
 }
 
-// The introduction turns the view to the boss while the players' input is off and leaves a player far
-// from it out of the picture; once their input is back the view keeps each player's figure in sight
-// within a moment, and eases from the boss to its place over the floor without losing it.
-TEST_F(Boss_Chaos_Arena_Test, The_Introduction_Keeps_A_Player_In_Sight_Once_Its_Input_Is_Back)
+// Once the introduction gives the players their input back the view holds on the boss for a while
+// (longer when the fight is remembered), wherever the players are: the arenas meet the boss only
+// with them in that view. Then it eases over three seconds to above each player's place, at the
+// fight's height.
+TEST_F(Boss_Chaos_Arena_Test, The_Introduction_Holds_The_View_On_The_Boss_Then_Eases_To_The_Player)
 {
-    New_Arena({-40.0f, 124.0f}, false);
-    Ref_Ptr<Ingame_Camera> camera = Create_Ingame_Camera(1);
-    camera->Set_Location({-40.0f, 129.0f, -74.0f}, true);
-    m_level_services.cameras[0] = camera.Get();
-    Boss_Chaos& boss = Spawn_Boss();
-    const Player_Actor& player = *m_players->Get_Player(0);
-    // Whether the view from the camera's fixed point shows the player's figure.
-    const auto shows_player = [&] {
-        const Vec3 point = camera->Get_Fixed_Point();
-        float hw, hh;
-        Get_View_Half_Extents(std::fabs(point.z), hw, hh);
-        const Vec2 p = player.Get_Position();
-        return p.x - 0.4f >= point.x - hw && p.x + 0.4f <= point.x + hw && p.y + 0.2f >= point.y - hh &&
-               p.y + 1.8f <= point.y + hh;
+    struct Case {
+        const char* name;
+        bool flashback;
+        float hold;
     };
-    Invoke("boss_reached", 1);
-    Run(boss, 60 * 7);
-    ASSERT_FALSE(player.Is_Input_Enabled()) << "the introduction's cinematic part";
-    EXPECT_NEAR(camera->Get_Fixed_Point().x, boss.Get_Position().x, 1e-3f) << "the view on the boss";
-    EXPECT_FALSE(shows_player()) << "a player far from the boss is out of its view";
-    Run(boss, 30);
-    ASSERT_TRUE(player.Is_Input_Enabled());
-    // Within a second of its input coming back, and from then on through the introduction's end.
-    Run(boss, 40);
-    for (int step = 0; step < 60 * 6; ++step) {
-        ASSERT_TRUE(shows_player()) << "step " << step;
-        Run(boss, 1);
+    const Case cases[] = {{"the fight", false, 3.0f}, {"the remembered fight", true, 13.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A player far west of the boss, out of the view that holds on it.
+        New_Arena({-40.0f, 124.0f}, false);
+        Ref_Ptr<Ingame_Camera> camera = Create_Ingame_Camera(1);
+        camera->Set_Location({-40.0f, 129.0f, -74.0f}, true);
+        m_level_services.cameras[0] = camera.Get();
+        // Nothing moves but the boss's introduction: no physics to drop the boss or the player.
+        m_level_services.collision = nullptr;
+        Boss_Chaos& boss = Spawn_Boss();
+        const Player_Actor& player = *m_players->Get_Player(0);
+        const Vec2 at = boss.Get_Position();
+        if (c.flashback)
+            Invoke("boss_chaos_flashback_boss", 1);
+        Invoke("boss_reached", 1);
+        int steps = 0;
+        for (; boss.Get_Intro_State() != 14; ++steps) {
+            ASSERT_LT(steps, 60 * 8) << "the introduction reaches its wait";
+            Run(boss, 1);
+        }
+        ASSERT_TRUE(player.Is_Input_Enabled()) << "the wait comes with the input back";
+        const Vec3 held = camera->Get_Fixed_Point();
+        EXPECT_FLOAT_EQ(held.x, at.x);
+        EXPECT_FLOAT_EQ(held.y, at.y);
+        EXPECT_NEAR(held.z, -100.0f, 1.0f);
+        float hw = 0.0f, hh = 0.0f;
+        Get_View_Half_Extents(std::fabs(held.z), hw, hh);
+        ASSERT_LT(player.Get_Position().x + 0.4f, held.x - hw) << "the player is out of the held view";
+        int waited = 0;
+        for (; boss.Get_Intro_State() == 14; ++waited) {
+            ASSERT_LT(waited, 60 * 14);
+            Run(boss, 1);
+            if (boss.Get_Intro_State() == 14) {
+                const Vec3 now = camera->Get_Fixed_Point();
+                ASSERT_TRUE(now.x == held.x && now.y == held.y && now.z == held.z) << "step " << waited;
+            }
+        }
+        EXPECT_NEAR(waited, c.hold * 60.0f, 2.0f) << "the wait's length";
+        ASSERT_EQ(boss.Get_Intro_State(), 15);
+        // Halfway through the ease, halfway from the boss to above the player.
+        Run(boss, 90);
+        ASSERT_EQ(boss.Get_Intro_State(), 15);
+        const float px = player.Get_Center_Pos().x;
+        EXPECT_NEAR(camera->Get_Fixed_Point().x, (at.x + px) * 0.5f, 0.05f);
+        EXPECT_NEAR(camera->Get_Fixed_Point().y, (at.y + 132.5f) * 0.5f, 0.05f);
+        int eased = 90;
+        for (; boss.Get_Intro_State() == 15; ++eased) {
+            ASSERT_LT(eased, 60 * 4);
+            Run(boss, 1);
+        }
+        EXPECT_NEAR(eased, 180, 2) << "the ease's length";
+        const Vec3 end = camera->Get_Fixed_Point();
+        EXPECT_NEAR(end.x, player.Get_Center_Pos().x, 0.01f);
+        EXPECT_NEAR(end.y, 132.5f, 0.01f);
+        EXPECT_NEAR(end.z, -95.0f, 0.2f) << "drawn in to the fight's distance";
+        EXPECT_FLOAT_EQ(boss.Get_Position().y, at.y) << "the boss stayed put";
+        m_level_services.cameras[0] = nullptr;
+        m_entities.reset();
+        m_level_services.collision = m_collision.Get();
     }
-    m_level_services.cameras[0] = nullptr;
 }
 
 // Struck down, the boss holds both cameras on the player whose blow broke the wheel's last node (its
