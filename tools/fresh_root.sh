@@ -191,13 +191,16 @@ say "$(grep -E '^test: default: set-up' "$WORK/test.log" | tail -n1 || echo 'tes
 [ "$status" -eq 0 ] || fail "./tools/test.sh ended with status $status"
 
 # The run command, headless: it sets up and builds (nothing left to do) and starts the game, whose
-# log shows its title screen. SIGTERM ends it as Ctrl+C would (a background job ignores SIGINT).
+# log shows its title screen. Every step execs the next (run.sh execs the game), so the process
+# started here ends as the game itself: SIGTERM reaches the game alone and ends it as Ctrl+C would
+# (a background job ignores SIGINT), and its exit status is the game's.
 step "SDL_VIDEODRIVER=offscreen ./tools/run.sh -nocontrolfocus in the root"
 GAME_LOG="$NEW_ROOT/root/.local/share/Quillometra/Umbrane/log.txt"
 TITLE_LINE="Enter Screen_Title"
 rm -f "$GAME_LOG"
-setsid bash -c "$(declare -f in_root); NEW_ROOT='$NEW_ROOT'; \
-  in_root 'cd /root/tessery && SDL_VIDEODRIVER=offscreen ./tools/run.sh -nocontrolfocus'" >"$RUN_LOG" 2>&1 &
+setsid chroot "$NEW_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -l -c \
+  'cd /root/tessery && SDL_VIDEODRIVER=offscreen exec ./tools/run.sh -nocontrolfocus' >"$RUN_LOG" 2>&1 &
 RUN_GROUP=$!
 title=""
 for _ in $(seq 1 "$TITLE_WAIT"); do
@@ -214,7 +217,7 @@ fi
 say "title reached: log.txt line \"$title\" (milliseconds since the start: the title's line)"
 sleep "$RUN_ON"
 kill -0 "$RUN_GROUP" 2>/dev/null || fail "the game ended by itself after its title (its output: $RUN_LOG)"
-kill -TERM -- "-$RUN_GROUP"
+kill -TERM "$RUN_GROUP"
 for _ in $(seq 1 60); do
   kill -0 "$RUN_GROUP" 2>/dev/null || break
   sleep 1
