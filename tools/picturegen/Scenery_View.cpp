@@ -1,4 +1,5 @@
-// Scenery_View: a described level's quads, far to near, traced through each picture texel.
+// Scenery_View: a described level's quads, far to near, traced through each picture texel; joins of
+// two views and the loading pictures made from them.
 #include "Scenery_View.h"
 
 #include "Scenery_Painter.h"
@@ -50,10 +51,6 @@ float Coordinate_At(float w, float w0, float w1, float repeat)
 {
     return repeat > 0 ? w / repeat : (w - w0) / (w1 - w0);
 }
-
-} // namespace
-
-namespace {
 
 float Smooth_Step(float edge0, float edge1, float x)
 {

@@ -75,7 +75,7 @@ void Take_Picture(std::unique_ptr<Movie_Frame> picture)
 
 void Queue_Movie_Audio(std::unique_ptr<Movie_Audio> packet)
 {
-    // Without a sound device nothing would ever play the sound: it is let go as it comes.
+    // Nothing takes sound before a device is open.
     if (!g_movie.device)
         return;
     SDL_LockAudioDevice(g_movie.device);
