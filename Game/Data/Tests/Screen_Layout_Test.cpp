@@ -350,8 +350,8 @@ TEST_F(Screen_Layout_Test, The_Pad_Controls_Page_Fits_In_Every_Language)
     m_save->Get_Controller_Mapping().Set(0);
 }
 
-// The credits scrolled through from their first row to their last: no row passes over the prompt.
-TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
+// The credits scrolled through from their first row to their last: no row runs over another.
+TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_Each_Other)
 {
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
         Language(language);
@@ -361,8 +361,12 @@ TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
         for (int step = 0; step < 2400 && Top() == credits.Get(); ++step) {
             m_controller->Hold({}, 1.0f);
             Frame();
-            if (step % 3 == 0)
+            if (step % 3 == 0) {
                 Check("the credits, step " + std::to_string(step), {}, true);
+                // The credits draw their rows alone: no prompt line, no key glyph.
+                for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+                    ASSERT_EQ(std::string::npos, text.text.find('[')) << m_language << ": " << text.text;
+            }
         }
         m_controller->Hold({});
     }
