@@ -138,7 +138,8 @@ function(tessery_test_selected out)
 endfunction()
 
 # tessery_add_test(<name> LABEL <label...> SOURCES <files...> [LIBS <targets...>]
-#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [SHARDS <n>] [NO_LEAK_CHECK] [GL])
+#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [SHARDS <n>] [NO_LEAK_CHECK] [GL]
+#                  [FIXTURES_SETUP <fixture>] [FIXTURES_REQUIRED <fixture>])
 # One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
 # case costs much under an emulator and buys nothing where the cases share no process state.
 # EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. SHARDS splits a binary whose
@@ -146,9 +147,19 @@ endfunction()
 # (GoogleTest's own sharding), so that no one test nears the guard and the parts go side by side;
 # tessery_tests_of() names them for the properties set after. NO_LEAK_CHECK is for code over a
 # library that leaks by itself. GL is for tests on the OpenGL device without a display.
+# FIXTURES_SETUP and FIXTURES_REQUIRED give every test of the binary that fixture (CTest's properties
+# of those names): the only way to give them to cases found when CTest runs.
 function(tessery_add_test name)
   # LABEL takes one or more labels: a binary that also holds the tests of a later mend carries both.
-  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "SHARDS" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "SHARDS;FIXTURES_SETUP;FIXTURES_REQUIRED"
+    "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  set(_fixtures "")
+  if(T_FIXTURES_SETUP)
+    list(APPEND _fixtures FIXTURES_SETUP ${T_FIXTURES_SETUP})
+  endif()
+  if(T_FIXTURES_REQUIRED)
+    list(APPEND _fixtures FIXTURES_REQUIRED ${T_FIXTURES_REQUIRED})
+  endif()
   if(T_GL)
     # Mesa's software renderers, chosen for the test and the programs it starts: llvmpipe draws
     # many times faster, but its generated code crashed under qemu on two cores, so under an
@@ -235,7 +246,7 @@ function(tessery_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
+      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost} ${_fixtures})
     return()
   endif()
   # Under an emulator a whole binary can outlast the guard: its cases are split into shards too.
@@ -254,13 +265,14 @@ function(tessery_add_test name)
       add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_shards}
         GTEST_SHARD_INDEX=${_index} ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
       set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT}
-        COST ${_cost})
+        COST ${_cost} ${_fixtures})
       list(APPEND _names ${_shard_name})
     endforeach()
     set_property(TARGET ${name} PROPERTY TESSERY_TESTS ${_names})
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost}
+      ${_fixtures})
     set_property(TARGET ${name} PROPERTY TESSERY_TESTS ${name})
   endif()
 endfunction()

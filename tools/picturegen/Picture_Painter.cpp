@@ -89,8 +89,7 @@ const Palette g_palettes[3] = {
 } // namespace
 
 const u32 Loading_Picture_Ids[Loading_Picture_Count] = {0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF,
-                                                        0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67,
-                                                        0xDA74C661, 0x2AA05D02, 0x37ED1E53, 0xC69DFCD0};
+                                                        0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67};
 
 namespace {
 // The menus' palettes: the title's dusk, the main menu's day, the pause's night.

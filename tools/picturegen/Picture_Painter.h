@@ -20,12 +20,13 @@ constexpr JQZ_ORVO::u32 Concept_Art_Count = 10;
 constexpr JQZ_ORVO::u32 Concept_Art_Width = 200;
 constexpr JQZ_ORVO::u32 Concept_Art_Height = 120;
 
-/// The loading pictures: one 16:9 view of a level per picture id of the world's level groups
-/// (painted by Paint_Scenery_Picture from the levels' description).
-constexpr JQZ_ORVO::u32 Loading_Picture_Count = 13;
+/// The loading pictures: one 16:9 picture per loading-picture id (the groups', the hub's, the
+/// particular level's and the co-op rooms'), painted by Paint_Loading_Picture from the levels'
+/// description.
+constexpr JQZ_ORVO::u32 Loading_Picture_Count = 9;
 constexpr JQZ_ORVO::u32 Loading_Picture_Width = 256;
 constexpr JQZ_ORVO::u32 Loading_Picture_Height = 144;
-/// The texture ids the world's level groups name for their loading pictures, in painting order.
+/// The texture ids of the loading pictures, in painting order.
 extern const JQZ_ORVO::u32 Loading_Picture_Ids[Loading_Picture_Count];
 
 /// The menus' backgrounds, in layers that move apart: the sky (opaque) and a band of hills over

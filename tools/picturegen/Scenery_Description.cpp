@@ -3,6 +3,7 @@
 
 #include "Description_Lines.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -171,6 +172,19 @@ bool Parse_Scenery(const std::string& text, Scenery& out, std::string& error)
             if (!view_names.insert(v.name).second)
                 return fail("view '" + v.name + "' named twice");
             out.views.push_back(v);
+        } else if (w[0] == "join") {
+            if (w.size() != 4)
+                return fail("join NAME LEFT_VIEW RIGHT_VIEW");
+            const Scenery_Join j{w[1], w[2], w[3]};
+            for (const std::string& part : {j.left, j.right}) {
+                const bool described = std::any_of(out.views.begin(), out.views.end(),
+                                                   [&](const Scenery_View& v) { return v.name == part; });
+                if (!described)
+                    return fail("join of undescribed view '" + part + "'");
+            }
+            if (!view_names.insert(j.name).second)
+                return fail("view '" + j.name + "' named twice");
+            out.joins.push_back(j);
         } else {
             return fail("unknown word '" + w[0] + "'");
         }

@@ -72,10 +72,18 @@ struct Scenery_View {
     float x = 0, y = 0, width = 0;
 };
 
+/// Two views in one picture: the left one's left side fading into the right one's right side
+/// across the middle (a chapter's loading picture shows its places side by side).
+struct Scenery_Join {
+    std::string name;
+    std::string left, right; // described views
+};
+
 struct Scenery {
     std::vector<Scenery_Texture> textures;
     std::vector<Scenery_Level> levels;
     std::vector<Scenery_View> views;
+    std::vector<Scenery_Join> joins;
 };
 
 /// Reads the description. On a fault returns false with error saying where ("line N: ...").

@@ -1,4 +1,5 @@
-// Scenery_View: a described level's quads, far to near, traced through each picture texel.
+// Scenery_View: a described level's quads, far to near, traced through each picture texel; joins of
+// two views and the loading pictures made from them.
 #include "Scenery_View.h"
 
 #include "Scenery_Painter.h"
@@ -51,9 +52,67 @@ float Coordinate_At(float w, float w0, float w1, float repeat)
     return repeat > 0 ? w / repeat : (w - w0) / (w1 - w0);
 }
 
+float Smooth_Step(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+Picture Paint_One_View(const Scenery& scenery, const std::string& name, u32 width, u32 height);
+
+// The left view's left side, the right view's right side, blended over the middle third.
+Picture Paint_Join(const Scenery& scenery, const Scenery_Join& join, u32 width, u32 height)
+{
+    Picture p = Paint_One_View(scenery, join.left, width, height);
+    const Picture right = Paint_One_View(scenery, join.right, width, height);
+    if (p.width == 0 || right.width == 0)
+        return {};
+    for (u32 px = 0; px < width; ++px) {
+        const float k = Smooth_Step(1.0f / 3.0f, 2.0f / 3.0f, (float(px) + 0.5f) / float(width));
+        for (u32 py = 0; py < height; ++py) {
+            const size_t at = (size_t(py) * width + px) * 4;
+            for (size_t c = 0; c < 3; ++c)
+                p.texels[at + c] = u8(std::lround(float(p.texels[at + c]) * (1 - k) + float(right.texels[at + c]) * k));
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 Picture Paint_Scenery_View(const Scenery& scenery, const std::string& name, u32 width, u32 height)
+{
+    for (const Scenery_Join& join : scenery.joins)
+        if (join.name == name)
+            return Paint_Join(scenery, join, width, height);
+    return Paint_One_View(scenery, name, width, height);
+}
+
+Picture Paint_Loading_Picture(const Scenery& scenery, const std::string& name)
+{
+    Picture p = Paint_Scenery_View(scenery, name, Loading_Picture_Width, Loading_Picture_Height);
+    // Soft edges and dimmed colours: the picture comes out of the black of a start-up, and where it
+    // lingers over the level (a page opened as a start-up ends) it melts into the scene instead of
+    // standing as a box, with the page's text light on it.
+    const float border_x = 0.12f, border_y = 0.18f;
+    for (u32 py = 0; py < p.height; ++py) {
+        const float v = (float(py) + 0.5f) / float(p.height);
+        const float fade_y = Smooth_Step(0.0f, border_y, std::min(v, 1.0f - v));
+        for (u32 px = 0; px < p.width; ++px) {
+            const float u = (float(px) + 0.5f) / float(p.width);
+            const float fade = fade_y * Smooth_Step(0.0f, border_x, std::min(u, 1.0f - u));
+            u8* t = &p.texels[(size_t(py) * p.width + px) * 4];
+            for (int c = 0; c < 3; ++c)
+                t[c] = u8(std::lround(float(t[c]) * Loading_Picture_Brightness));
+            t[3] = u8(std::lround(float(t[3]) * fade));
+        }
+    }
+    return p;
+}
+
+namespace {
+
+Picture Paint_One_View(const Scenery& scenery, const std::string& name, u32 width, u32 height)
 {
     const Scenery_View* view = nullptr;
     for (const Scenery_View& v : scenery.views)
@@ -125,5 +184,7 @@ Picture Paint_Scenery_View(const Scenery& scenery, const std::string& name, u32 
         }
     return p;
 }
+
+} // namespace
 
 } // namespace Picture_Gen

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
-                   "  loading_13.dds, menu_sky_N.dds, menu_hills_N.dds, menu_page.dds, title_emblem.dds,\n"
+                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, menu_page.dds, title_emblem.dds,\n"
                    "  cursor_arrow.dds, gamma_chart.dds, each described icon NAME.dds and\n"
                    "  screen_pictures.txt;\n"
                    "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
@@ -117,8 +117,10 @@ int main(int argc, char** argv)
     std::vector<Screen_Output> screens;
     for (JQZ_ORVO::u32 i = 0; i < Loading_Picture_Count; ++i) {
         const std::string number = std::to_string(i + 1);
-        screens.push_back({view("loading_" + number, Loading_Picture_Width, Loading_Picture_Height),
-                           {"loading_" + number + ".dds", "loading_" + number}});
+        Picture p = Paint_Loading_Picture(scenery, "loading_" + number);
+        if (p.width == 0 && missing.empty())
+            missing = "loading_" + number;
+        screens.push_back({std::move(p), {"loading_" + number + ".dds", "loading_" + number}});
     }
     for (JQZ_ORVO::u32 k = 0; k < Menu_Background_Kinds; ++k) {
         const std::string number = std::to_string(k + 1);

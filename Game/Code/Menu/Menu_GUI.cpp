@@ -91,8 +91,8 @@ void Menu_GUI::Draw_Button_Help(u32 flags, u32 flags2, s32 view, s32 font_index,
     // A screen under an overlay lets its prompts go while the overlay's come.
     const float alpha = brightness * (m_is_top ? m_own_alpha : 1.0f - m_screen_alpha);
     const Text_Color c = {Text_Color::Default.r * brightness, Text_Color::Default.g * brightness,
-                          Text_Color::Default.b * brightness, 1.0f};
-    Draw_Text_Alpha(box_name, text, c, alpha, true, nullptr, 0, view, font_index, 1);
+                          Text_Color::Default.b * brightness, alpha};
+    Draw_Text(box_name, text, c, true, nullptr, 0, view, font_index, 1);
 }
 
 void Menu_GUI::Draw_Free_Text(const char* text, const float position[2], const float size[2], const Text_Color& colour,

@@ -158,13 +158,11 @@ do
     line("WorldTimeName", "WorldTimeValue", -0.39)
 end
 -- The maps: the mesh between the title and the prompts; the level map's legend on the right over
--- its own background (the map then beside it), its collection count at the bottom left; the world
--- map's pointed-at level.
+-- its own background, the map left of it so that the legend never covers it, its collection count
+-- at the bottom left; the world map's pointed-at level.
 do
     local l = "IngameLevelMap"
-    table.insert(boxes, box(l, "MapMesh", -1.4, 1.4, 0.65, -0.7, HORZ_CENTER, VERT_CENTER))
-    -- Where the map goes while the legend shows: left of the legend's panel.
-    table.insert(boxes, box(l, "MapMeshBesideLegend", -1.55, 0.35, 0.65, -0.7, HORZ_CENTER, VERT_CENTER))
+    table.insert(boxes, box(l, "MapMesh", -1.55, 0.35, 0.65, -0.7, HORZ_CENTER, VERT_CENTER))
     table.insert(boxes, box(l, "LegendBG", 0.45, 1.55, 0.7, -0.8, HORZ_LEFT, VERT_TOP))
     table.insert(boxes, box(l, "LegendText", 0.5, 1.5, 0.65, -0.75, HORZ_LEFT, VERT_TOP, true, 0.07, 1))
     table.insert(boxes, box(l, "CurrentMeta", -1.6, -0.6, -0.86, -0.96, HORZ_LEFT, VERT_CENTER))

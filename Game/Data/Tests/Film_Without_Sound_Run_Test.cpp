@@ -1,7 +1,7 @@
 // The splash clip and the opening film on a machine without a sound device: SDL is given an audio
-// driver it does not have and OpenAL a driver it does not have, so that neither opens a device. The
-// real program still shows both clips' pictures (the splash's sphere, the film's sun over its hills),
-// each told in the log to play without sound, and goes on into the game.
+// driver it does not have and OpenAL a driver it does not have, so that neither opens a device. A
+// film is its pictures with their sound: the real program refuses both clips, each told in the log,
+// and goes on without them, through the menus into the game's first level.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -34,7 +34,7 @@ int Count_In(const SDL_Surface& frame, double top, double bottom, Check check)
 
 } // namespace
 
-TEST(Film_Without_Sound_Run_Test, The_Splash_And_The_Opening_Film_Show_Their_Pictures_Without_A_Sound_Device)
+TEST(Film_Without_Sound_Run_Test, Without_A_Sound_Device_The_Splash_And_The_Opening_Film_Are_Refused_And_The_Game_Goes_On)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -56,47 +56,33 @@ TEST(Film_Without_Sound_Run_Test, The_Splash_And_The_Opening_Film_Show_Their_Pic
     options.menus = true;
     options.paced = true;
     options.arguments = {"-nocontrolfocus"};
-    // The splash a moment in, then through the menus to a new game, whose opening film starts with
-    // the cinematic's loading: 150 frames into it (its six seconds run at 60 frames a second).
+    // Through the menus to a new game, whose opening film would start with the cinematic's loading,
+    // and on into the first level, a second into its play.
     options.environment = {
         {"SDL_AUDIODRIVER", "no_such_driver"},
         {"ALSOFT_DRIVERS", "no_such_driver"},
-        {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Splash"},
-        {"TESSERY_CAPTURE_KEYS", "Capture=" + dir + "splash.bmp:20,Return,Screen=Screen_Title,Return,Screen=Screen_Main,"
-                                 "Return,Screen=Screen_Game_Parameter_Select,Return,Log=Start loading flash cinematic.,"
-                                 "Capture=" + dir + "film.bmp:150"},
+        {"TESSERY_CAPTURE_KEYS", "Screen=Screen_Title,Return,Screen=Screen_Main,Return,Screen=Screen_Game_Parameter_Select,"
+                                 "Return,Log=Start loading flash cinematic.,Log=levels.meadow_gate: first update,"
+                                 "Capture=" + dir + "level.bmp:60"},
         {"TESSERY_CAPTURE_FRAMES", "5"},
         {"TESSERY_CAPTURE_PATH", dir + "after.bmp"}};
     ASSERT_EQ(0, run.Run(options)) << run.Console();
     const std::string console = run.Console();
 
-    // No device anywhere: the game's sound runs silently, and each clip plays without its sound.
+    // No device anywhere: the game's sound runs silently, and each clip is refused for it.
     EXPECT_NE(std::string::npos, console.find("No sound device could be opened")) << console;
-    for (const char* clip : {"Movie 'Kez_sphere_HD_5994_6sec.ogv': no sound device",
-                             "Movie 'ConvertedFlashAssets/opening.ogv': no sound device"})
+    for (const char* clip : {"Movie 'Kez_sphere_HD_5994_6sec.ogv' cannot play: no sound device opened",
+                             "Movie 'ConvertedFlashAssets/opening.ogv' cannot play: no sound device opened"})
         EXPECT_NE(std::string::npos, console.find(clip)) << clip << "\n" << console;
-    EXPECT_EQ(std::string::npos, console.find("Failed to open video")) << console;
-    EXPECT_EQ(std::string::npos, console.find("cannot be played")) << console;
+    // The splash goes on to its notice and the title, the film to the game.
+    EXPECT_NE(std::string::npos, console.find("Failed to open video")) << console;
+    EXPECT_NE(std::string::npos, console.find("Cinematic 'ConvertedFlashAssets/opening.ogv' cannot be played")) << console;
 
-    // The splash: its sphere's white core in the middle of a dark blue sky.
-    SDL_Surface* frame = Testing::Load_Capture(dir + "splash.bmp");
+    // The first level plays: its blue sky above, its green ground below.
+    SDL_Surface* frame = Testing::Load_Capture(dir + "level.bmp");
     ASSERT_NE(nullptr, frame) << SDL_GetError();
     ASSERT_EQ(Width, frame->w);
-    const Rgb middle = Testing::Pixel_At(*frame, Width / 2, Picture_Top + Picture_Height / 2);
-    EXPECT_TRUE(middle.r > 170 && middle.g > 200 && middle.b > 200) << middle.r << " " << middle.g << " " << middle.b;
-    const Rgb corner = Testing::Pixel_At(*frame, 6, Picture_Top + 6);
-    EXPECT_TRUE(corner.b > 55 && corner.r < 30 && corner.g < 30) << corner.r << " " << corner.g << " " << corner.b;
-    SDL_FreeSurface(frame);
-
-    // The film: a white sun in its blue sky, green hills along the picture's foot.
-    frame = Testing::Load_Capture(dir + "film.bmp");
-    ASSERT_NE(nullptr, frame) << SDL_GetError();
-    ASSERT_EQ(Width, frame->w);
-    const int sun = Count_In(*frame, 0.0, 0.5, [](const Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 200; });
-    const int sky = Count_In(*frame, 0.0, 0.5, [](const Rgb& c) { return c.b > 120 && c.b > c.r + 30; });
-    const int hills = Count_In(*frame, 0.7, 1.0, [](const Rgb& c) { return c.g > 50 && c.g > c.r + 20 && c.g > c.b; });
-    EXPECT_GT(sun, 100) << "the film's sun";
-    EXPECT_GT(sky, Width * Picture_Height / 5) << "the film's sky";
-    EXPECT_GT(hills, Width * Picture_Height / 20) << "the film's hills";
+    const int sky = Count_In(*frame, 0.0, 0.4, [](const Rgb& c) { return c.b > 120 && c.b > c.r + 30; });
+    EXPECT_GT(sky, Width * Picture_Height / 8) << "the level's sky";
     SDL_FreeSurface(frame);
 }

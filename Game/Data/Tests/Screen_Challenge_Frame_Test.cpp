@@ -2,6 +2,7 @@
 // pauses and shows the trial's description over the menus' veil on the level, with no panel.
 #include "Menu_Frame_Fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,33 @@ TEST_F(Screen_Challenge_Frame_Test, A_Trial_Begins_With_Its_Description_Over_The
     EXPECT_LT(std::abs(inside.r - beside.r) + std::abs(inside.g - beside.g) + std::abs(inside.b - beside.b), 12)
         << "an edge between " << inside.r << ", " << inside.g << ", " << inside.b << " and " << beside.r << ", "
         << beside.g << ", " << beside.b;
+    // The trials' loading picture may linger under the page (a page holds the loading overlay
+    // still): its soft edges melt into the level, so no box stands around the page's lines. The
+    // picture's box spans x -1 to 1 and y 0.55 to -0.575; across each of its sides, along lines
+    // clear of text, no step from one pixel to the next.
+    auto largest_step = [&](double x0, double y0, double x1, double y1) {
+        int largest = 0;
+        const int steps = 2 * std::max(std::abs(Pixel_X(x1) - Pixel_X(x0)), std::abs(Pixel_Y(y1) - Pixel_Y(y0)));
+        Rgb last = At(Pixel_X(x0), Pixel_Y(y0));
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            const Rgb c = At(Pixel_X(x0 + (x1 - x0) * t), Pixel_Y(y0 + (y1 - y0) * t));
+            largest = std::max(largest, std::abs(c.r - last.r) + std::abs(c.g - last.g) + std::abs(c.b - last.b));
+            last = c;
+        }
+        return largest;
+    };
+    const struct {
+        const char* side;
+        double x0, y0, x1, y1;
+    } sides[] = {
+        {"left", -1.2, -0.42, -0.8, -0.42},
+        {"right", 0.8, -0.42, 1.2, -0.42},
+        {"top", -0.6, 0.47, -0.6, 0.63},
+        {"bottom", -0.6, -0.45, -0.6, -0.7},
+    };
+    for (const auto& side : sides)
+        EXPECT_LT(largest_step(side.x0, side.y0, side.x1, side.y1), 24) << "an edge along the picture's " << side.side;
     // The title, the common description and the trial's own lines read over the veil.
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, 0.54, 0.66), 20) << "no title";
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, 0.14, 0.44), 20) << "no common description";

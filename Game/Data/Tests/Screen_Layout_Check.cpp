@@ -151,6 +151,7 @@ Drawn_Text Read_Text_Node(Font_Object& node, const Built_Font& font)
         const Generated_Vertex& b = data.begin[i * 6 + 2];
         if (a.color[3] < Visible_Alpha)
             continue;
+        text.alpha = std::max(text.alpha, a.color[3]);
         Rect glyph;
         glyph.x0 = world.m[12] + std::min(a.position.x, b.position.x);
         glyph.x1 = world.m[12] + std::max(a.position.x, b.position.x);

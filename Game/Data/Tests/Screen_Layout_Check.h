@@ -32,6 +32,8 @@ struct Drawn_Text {
     std::string text;
     std::vector<Rect> glyphs;
     Rect bounds;
+    /// The highest alpha its glyphs are drawn with.
+    float alpha = 0.0f;
 };
 
 /// The menus' font of the built data, with the way back from a glyph's place in the atlas to its

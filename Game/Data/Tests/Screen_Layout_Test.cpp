@@ -350,8 +350,44 @@ TEST_F(Screen_Layout_Test, The_Pad_Controls_Page_Fits_In_Every_Language)
     m_save->Get_Controller_Mapping().Set(0);
 }
 
-// The credits scrolled through from their first row to their last: no row passes over the prompt.
-TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
+// A popup fading in draws its message at its own alpha and its button prompts at the square of it:
+// the prompts come in last.
+TEST_F(Screen_Layout_Test, A_Popup_Fading_In_Brings_Its_Prompts_In_Behind_Its_Message)
+{
+    Language(0);
+    Back_To_First();
+    const Menu_Layout_Box* message_box = Find_Menu_Layout_Box("Popup", "OptionMessage");
+    const Menu_Layout_Box* prompt_box = Find_Menu_Layout_Box("Popup", "ButtonHelp");
+    ASSERT_NE(nullptr, message_box);
+    ASSERT_NE(nullptr, prompt_box);
+    const auto in = [](const Layout_Check::Drawn_Text& t, const Menu_Layout_Box& box) {
+        const float x = (t.bounds.x0 + t.bounds.x1) / 2, y = (t.bounds.y0 + t.bounds.y1) / 2;
+        return x > box.left && x < box.right && y > box.bottom && y < box.top;
+    };
+    const Ref_Ptr<Menu_Screen> popup = Create_Screen_Exit_Game_Confirm();
+    Top()->Set_Change_Request(Make_Push_Request(popup.Get(), Screen_Change_Request::Fade_In), false);
+    int seen = 0;
+    for (int step = 0; step < 120; ++step) {
+        Frame();
+        if (Top() != popup.Get())
+            continue;
+        float message = 0.0f, prompt = 0.0f;
+        for (const Layout_Check::Drawn_Text& t : Layout_Check::Read_Drawn_Texts(*m_menus, m_font)) {
+            if (in(t, *message_box))
+                message = std::max(message, t.alpha);
+            else if (in(t, *prompt_box))
+                prompt = std::max(prompt, t.alpha);
+        }
+        if (message > 0.3f && message < 0.8f) {
+            ++seen;
+            EXPECT_NEAR(message * message, prompt, 0.02f) << "the message at " << message;
+        }
+    }
+    EXPECT_GT(seen, 3) << "the fade was never caught halfway";
+}
+
+// The credits scrolled through from their first row to their last: no row runs over another.
+TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_Each_Other)
 {
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
         Language(language);
@@ -361,8 +397,12 @@ TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
         for (int step = 0; step < 2400 && Top() == credits.Get(); ++step) {
             m_controller->Hold({}, 1.0f);
             Frame();
-            if (step % 3 == 0)
+            if (step % 3 == 0) {
                 Check("the credits, step " + std::to_string(step), {}, true);
+                // The credits draw their rows alone: no prompt line, no key glyph.
+                for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+                    ASSERT_EQ(std::string::npos, text.text.find('[')) << m_language << ": " << text.text;
+            }
         }
         m_controller->Hold({});
     }

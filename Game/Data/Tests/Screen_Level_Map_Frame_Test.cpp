@@ -39,62 +39,45 @@ TEST_F(Screen_Level_Map_Frame_Test, The_Book_Key_Opens_The_Level_Map_Over_The_Me
     ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 4)")) << console;
     EXPECT_EQ(std::string::npos, console.find("Level has no map protoscene")) << console;
     EXPECT_EQ(std::string::npos, console.find("Level map has no visible meshes")) << console;
-    m_pixels = Testing::Load_Capture(capture);
-    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-
     // The map is drawn from the meadow's collision, cut to its drawn width and a band of its ground:
-    // level x -40 to 40, y -10 (the band's foot) to 0 (the higher step's top), fills its box 2.8
-    // wide, 0.035 menu units a level unit, level y -5 at menu y -0.025. Parchment where the level
-    // is solid, none where it is not.
+    // level x -40 to 40, y -10 (the band's foot) to 0 (the higher step's top), fits its box left of
+    // the legend's panel, 1.9 wide about menu x -0.6: 0.02375 menu units a level unit, level y -5 at
+    // menu y -0.025. Parchment where the level is solid, none where it is not. Showing the legend
+    // moves nothing: the map stands in the same place in both captures.
     struct Point {
         const char* what;
         double x, y; // level units
         bool parchment;
     } points[] = {
-        {"ground, west", -35, -8, true},
-        {"ground, east", 35, -8, true},
+        {"ground, west end", -38, -8, true},
+        {"ground, east end", 34, -8, true},
         {"the lower step", -6, -3, true},
         {"the higher step", 6, -1, true},
         {"above the ground, west of the steps", -15, -3, false},
-        {"above the ground, east of the steps", 15, -1, false},
+        {"above the ground, east of the steps", 20, -2, false},
         {"above the lower step", -6, -1, false},
-        {"below the ground's band", 0, -12, false},
+        {"below the ground's band", 0, -14, false},
         {"past the level's east end", 46, -8, false},
     };
-    const auto on_map = [](double scale, double centre_x, double level_x, double level_y, double* x, double* y) {
-        *x = centre_x + scale * level_x;
-        *y = -0.025 + scale * (level_y + 5);
-    };
-    for (const Point& p : points) {
-        double x, y;
-        on_map(0.035, 0, p.x, p.y, &x, &y);
-        const Rgb c = At(Pixel_X(x), Pixel_Y(y));
-        EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+    for (const std::string& shot : {capture, legend}) {
+        SCOPED_TRACE(shot);
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+        m_pixels = Testing::Load_Capture(shot);
+        ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+        for (const Point& p : points) {
+            const double x = -0.6 + 0.02375 * p.x, y = -0.025 + 0.02375 * (p.y + 5);
+            const Rgb c = At(Pixel_X(x), Pixel_Y(y));
+            EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+        }
+        // The player came in at level x 2 and stands on the ground (y -6, menu (-0.55, -0.05)): the
+        // marker's ink lies just above and right of that point, and not far off to the west.
+        if (shot == capture) {
+            EXPECT_GT(Count_In(Is_Grey_Ink, -0.6, -0.4, -0.1, 0.1), 3) << "no player marker";
+        }
+        EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.45, -0.95, -0.14, -0.06)) << "ink on the bare ground";
+        // The legend's panel, right of the map: no parchment under it.
+        EXPECT_EQ(0, Count_In(Is_Parchment, 0.45, 1.4, -0.5, 0.5)) << "the map reaches under the legend";
     }
-    // The player came in at level x 2 and stands on the ground (y -6, menu (0.07, -0.06)): the
-    // marker's ink lies just above and right of that point, and not far off to the west.
-    EXPECT_GT(Count_In(Is_Grey_Ink, -0.05, 0.25, -0.1, 0.1), 3) << "no player marker";
-    EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.3, -0.5, -0.19, -0.07)) << "ink on the bare ground";
-
-    SDL_FreeSurface(m_pixels);
-
-    // With the legend shown the map stands left of its panel (the map 1.9 wide about menu x -0.6,
-    // 0.02375 menu units a level unit): the panel covers none of it.
-    m_pixels = Testing::Load_Capture(legend);
-    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-    const Point beside_legend[] = {
-        {"ground, west end, past where the map alone begins", -38, -8, true},
-        {"ground, east end", 34, -8, true},
-        {"the higher step", 6, -1, true},
-        {"above the ground", 20, -2, false},
-    };
-    for (const Point& p : beside_legend) {
-        double x, y;
-        on_map(0.02375, -0.6, p.x, p.y, &x, &y);
-        const Rgb c = At(Pixel_X(x), Pixel_Y(y));
-        EXPECT_EQ(p.parchment, Is_Parchment(c)) << "legend shown, " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
-    }
-    // The legend's panel, right of the map: no parchment under it.
-    EXPECT_EQ(0, Count_In(Is_Parchment, 0.45, 1.4, -0.5, 0.5)) << "the map reaches under the legend";
 }
 

@@ -1,7 +1,8 @@
 // The gamma setting as the real program shows it: a headless window has no gamma ramp, so the
 // picture's last pass must brighten or darken the whole frame by the setting's exponent. The same
 // settings screen is captured at the default gamma and after the gamma line was moved to each end,
-// all in one run; the button prompts' grey, drawn alike in every capture, must follow the ramp's curve.
+// all in one run; the amber of the lines not selected, drawn alike in every capture, must follow the
+// ramp's curve.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -18,19 +19,19 @@ using Testing::Program_Run;
 namespace {
 
 constexpr int Gamma_Width = 320, Gamma_Height = 240;
-// The button prompts at the bottom right, in window pixels: grey text of one colour in every run
-// (the list's lines change their shade with the selection).
-constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200;
+// The list's last lines (v-sync to rumble), in window pixels: never selected here, so drawn in one
+// shade in every capture, a dim amber short of white (the prompts are white: a ramp cannot lift them).
+constexpr int Lines_X0 = 125, Lines_X1 = 190, Lines_Y0 = 133, Lines_Y1 = 162;
 
 // Down to the settings (as the start-up frame test goes), then down twice to the gamma line.
 const char* const To_Gamma_Line = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Settings,F13:60,Down,Down";
 
-// The brightest green of the prompts: their text's own colour, whatever its edges do.
-int Prompt_Green(const SDL_Surface& image)
+// The brightest green of those lines: their text's own colour, whatever its edges do.
+int Lines_Green(const SDL_Surface& image)
 {
     int brightest = 0;
-    for (int y = Prompt_Y0; y <= Prompt_Y1; ++y)
-        for (int x = Prompt_X0; x <= Prompt_X1; ++x) {
+    for (int y = Lines_Y0; y <= Lines_Y1; ++y)
+        for (int x = Lines_X0; x <= Lines_X1; ++x) {
             brightest = std::max(brightest, Testing::Pixel_At(image, x, y).g);
         }
     return brightest;
@@ -88,12 +89,12 @@ TEST(Settings_Gamma_Frame_Test, The_Whole_Picture_Follows_The_Ramp)
         SCOPED_TRACE(c.what);
         SDL_Surface* changed = Testing::Load_Capture(Capture_File(run, c.what));
         ASSERT_NE(nullptr, changed) << SDL_GetError();
-        const int before = Prompt_Green(*plain);
-        // Grey short of white, so that the ramps neither darken it to black nor lift it to white.
-        ASSERT_GT(before, 60) << "the prompts are not grey";
-        ASSERT_LT(before, 232) << "the prompts are not grey";
+        const int before = Lines_Green(*plain);
+        // Short of white and of black, so that the ramps neither darken it to black nor lift it to white.
+        ASSERT_GT(before, 60) << "the lines are not a middle shade";
+        ASSERT_LT(before, 232) << "the lines are not a middle shade";
         const double expected = 255.0 * std::pow(before / 255.0, 1.0 / c.exponent);
-        EXPECT_NEAR(expected, Prompt_Green(*changed), 2.0) << "from " << before;
+        EXPECT_NEAR(expected, Lines_Green(*changed), 2.0) << "from " << before;
         EXPECT_EQ(0, Corner_Green(*changed)) << "black stays black";
         SDL_FreeSurface(changed);
     }

@@ -34,8 +34,8 @@ protected:
         return m_pixels != nullptr;
     }
     // Marker pixels on the map west of the player's marker, just above the ground, where the
-    // cellar's first vases stand.
-    int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.6, -0.3); }
+    // cellar's first vases stand (level x -40 to 17, y -12 to -4).
+    int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.55, -0.2, -0.43, -0.23); }
     // HUD pixels in the page's margin west of the map, where the relic count stands in play (a row
     // under the coin counter's).
     int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.54, 0.67); }
@@ -64,9 +64,9 @@ TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stan
 
     ASSERT_TRUE(Load("before.bmp"));
     // The map is the cellar's collision cut to its drawn width and a band of its ground: level x -40
-    // to 40, y -10 to 20 (the west wall's top), 0.035 menu units a level unit, level y 5 at menu
-    // y -0.025. Its shape: the ground, a ledge either side, and the west wall standing above the
-    // way in.
+    // to 40, y -10 to 20 (the west wall's top), fitted left of the legend's panel: 0.02375 menu units
+    // a level unit, level x 0 at menu x -0.6 and level y 5 at menu y -0.025. Its shape: the ground, a
+    // ledge either side, and the west wall standing above the way in.
     const struct {
         const char* what;
         double x, y; // level units
@@ -81,14 +81,14 @@ TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stan
         {"the open air over the ground", 0, 5, false},
     };
     for (const auto& p : points) {
-        const Rgb c = At(Pixel_X(0.035 * p.x), Pixel_Y(-0.025 + 0.035 * (p.y - 5)));
+        const Rgb c = At(Pixel_X(-0.6 + 0.02375 * p.x), Pixel_Y(-0.025 + 0.02375 * (p.y - 5)));
         EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "no vase is marked before the vase map is unlocked";
     EXPECT_EQ(0, Margin_Hud_Pixels()) << "the level map's page hides the game and its HUD";
     ASSERT_TRUE(Load("after.bmp"));
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "20 metas do not unlock the vase map";
-    EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.6, -0.3), 4) << "the player's marker and the gate's stand";
+    EXPECT_GT(Count_In(Is_Marker, -0.2, 0.35, -0.43, -0.23), 4) << "the player's marker and the gate's stand";
     ASSERT_TRUE(Load("world.bmp"));
     EXPECT_EQ(0, Margin_Hud_Pixels()) << "the world map's page hides the game and its HUD";
     // The same margin shows the relic count while the game runs (its gem a dozen pixels at this size).

@@ -177,39 +177,42 @@ TEST_F(World_Screen_Data_Test, Each_Trial_Room_Stands_In_The_Slot_Of_The_Board_N
     }
 }
 
-TEST_F(World_Screen_Data_Test, Every_Level_Loads_Under_A_Picture_No_Other_Level_Shows)
+TEST_F(World_Screen_Data_Test, The_Ten_Loading_Pictures_Are_In_The_Data_And_Each_Level_Loads_Under_Its_Groups)
 {
-    // A group's picture is a view of one of its levels: a second level of the group once loaded
-    // under it while the title named the second.
+    const u32* begin = nullptr;
+    const u32* end = nullptr;
+    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
+    const std::set<u32> listed(begin, end);
+    // Each listed picture is a loading picture of the data's generated-mesh table, and the table
+    // holds no other: a level never loads under a picture of its own.
+    EXPECT_EQ(listed, Described_Loading_Pictures());
+
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> levels;
     topology->Get_Level_List(levels, false);
-    const u32* begin = nullptr;
-    const u32* end = nullptr;
-    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
-    const std::vector<u32> preloaded(begin, end);
-    std::map<u32, std::string> shown_by;
+    ASSERT_GT(levels.Size(), 0u);
+    std::map<u32, std::set<u32>> pictures_of_group;
     for (u32 i = 0; i < levels.Size(); ++i) {
-        const std::string name = levels[i].m_name.C_Str();
-        // The benchmark's room is no place of the journey.
-        if (name == "levels.bench_stress")
-            continue;
-        SCOPED_TRACE(name);
-        const u32 picture = World_Topology::Get_Level_Group_Asset_Id(*topology, levels[i].m_level_id);
-        ASSERT_NE(0u, picture);
-        EXPECT_NE(preloaded.end(), std::find(preloaded.begin(), preloaded.end(), picture)) << "not preloaded";
-        const auto [at, fresh] = shown_by.emplace(picture, name);
-        // The trial rooms all load under the one trials' picture; no other level shows it.
-        const bool trials = topology->Is_Coop_Room(levels[i].m_level_id) &&
-                            topology->Is_Coop_Room(Generate_MiniMD5(at->second.c_str()));
-        EXPECT_TRUE(fresh || trials) << "the picture of " << at->second;
+        const u32 level = levels[i].m_level_id;
+        SCOPED_TRACE(levels[i].m_name.C_Str());
+        const u32 picture = World_Topology::Get_Level_Group_Asset_Id(*topology, level);
+        const s32 group = World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(level));
+        const bool own = topology->Is_Coop_Room(level) || level == Generate_MiniMD5("levels.ch0_hub2");
+        if (own || (group >= 0 && group < 7)) {
+            EXPECT_EQ(1u, listed.count(picture)) << std::hex << picture;
+            if (!own)
+                pictures_of_group[u32(group)].insert(picture);
+        } else {
+            // A level of no chapter loads on black, under its name alone.
+            EXPECT_EQ(0u, picture);
+        }
     }
-    // Each is a loading picture of the data's generated-mesh table under that id.
-    const std::set<u32> described = Described_Loading_Pictures();
-    for (const auto& [picture, name] : shown_by)
-        EXPECT_EQ(1u, described.count(picture)) << name;
+    // The chapters' levels share their chapter's picture.
+    EXPECT_EQ(5u, pictures_of_group.size());
+    for (const auto& [group, pictures] : pictures_of_group)
+        EXPECT_EQ(1u, pictures.size()) << "group " << group;
 }
 
 TEST_F(World_Screen_Data_Test, Every_Credits_Heading_Has_An_Empty_Row_Below_It)

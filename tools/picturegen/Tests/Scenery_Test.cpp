@@ -162,6 +162,9 @@ TEST(Scenery_Test, Faults_In_The_Description_Are_Reported_With_Their_Line)
         {"level l\nview v l 0 0", "line 2: view NAME LEVEL X Y WIDTH"},
         {"level l\nview v l 0 0 0", "line 2: a view's width is more than 0"},
         {"level l\nview v l 0 0 1\nview v l 1 1 1", "line 3: view 'v' named twice"},
+        {"level l\nview v l 0 0 1\njoin j v", "line 3: join NAME LEFT_VIEW RIGHT_VIEW"},
+        {"level l\nview v l 0 0 1\njoin j v w", "line 3: join of undescribed view 'w'"},
+        {"level l\nview v l 0 0 1\njoin v v v", "line 3: view 'v' named twice"},
     };
     for (const auto& c : cases) {
         Scenery s;
@@ -305,6 +308,69 @@ TEST(Scenery_Test, A_View_Paints_The_Levels_Quads_In_Perspective_Nearest_Last)
     EXPECT_EQ(0u, colour(40, bank_top + 1) >> 8 & 0xFF00u);
     for (size_t t = 3; t < p.texels.size(); t += 4)
         ASSERT_EQ(255, p.texels[t]) << "opaque";
+}
+
+// Two places side by side: the left view's colour on the left third, the right view's on the right
+// third, and between them a blend that runs from the one to the other.
+TEST(Scenery_Test, A_Join_Shows_The_Left_View_Fading_Into_The_Right_One_Across_The_Middle)
+{
+    const Scenery s = Parsed("texture red flat 4 4 0 C02010\n"
+                             "texture green flat 4 4 0 10C020\n"
+                             "level a\nlayer 3\n  quad red -100 -100 100 100 0 0 0\n"
+                             "level b\nlayer 3\n  quad green -100 -100 100 100 0 0 0\n"
+                             "view west a 0 0 10\nview east b 0 0 10\njoin both west east\n");
+    const Picture p = Paint_Scenery_View(s, "both", 90, 30);
+    ASSERT_EQ(90u, p.width);
+    auto red = [&](u32 x) { return int(Texel(p, x, 15)[2]); };
+    for (u32 x : {0u, 29u})
+        EXPECT_EQ(0xC0, red(x)) << x;
+    for (u32 x : {61u, 89u})
+        EXPECT_EQ(0x10, red(x)) << x;
+    for (u32 x = 1; x < 90; ++x)
+        EXPECT_LE(red(x), red(x - 1)) << x;
+    EXPECT_NEAR(100, red(45), 3);
+    for (size_t t = 3; t < p.texels.size(); t += 4)
+        ASSERT_EQ(255, p.texels[t]) << "opaque";
+}
+
+// A loading picture is its view, dimmed, with soft edges: clear along its border, whole in its
+// middle, and no row or column where its alpha jumps.
+TEST(Scenery_Test, A_Loading_Picture_Fades_Out_Towards_Its_Edges)
+{
+    const Scenery s = Parsed("texture red flat 4 4 0 C02010\n"
+                             "level a\nlayer 3\n  quad red -100 -100 100 100 0 0 0\n"
+                             "view card a 0 0 10\n");
+    const Picture p = Paint_Loading_Picture(s, "card");
+    ASSERT_EQ(Loading_Picture_Width, p.width);
+    ASSERT_EQ(Loading_Picture_Height, p.height);
+    EXPECT_EQ(0u, Paint_Loading_Picture(s, "nowhere").width);
+    auto alpha = [&](u32 x, u32 y) { return int(Texel(p, x, y)[3]); };
+    const u32 w = p.width, h = p.height;
+    for (u32 x = 0; x < w; ++x) {
+        EXPECT_LE(alpha(x, 0), 1) << x;
+        EXPECT_LE(alpha(x, h - 1), 1) << x;
+    }
+    for (u32 y = 0; y < h; ++y) {
+        EXPECT_LE(alpha(0, y), 1) << y;
+        EXPECT_LE(alpha(w - 1, y), 1) << y;
+    }
+    for (u32 y = u32(h * 0.2f); y < u32(h * 0.8f); ++y)
+        for (u32 x = u32(w * 0.13f); x < u32(w * 0.87f); ++x)
+            ASSERT_EQ(255, alpha(x, y)) << x << ", " << y;
+    // Rising from the border inwards, by small steps.
+    for (u32 x = 1; x <= w / 2; ++x) {
+        EXPECT_GE(alpha(x, h / 2), alpha(x - 1, h / 2)) << x;
+        EXPECT_LE(alpha(x, h / 2) - alpha(x - 1, h / 2), 24) << x;
+    }
+    for (u32 y = 1; y <= h / 2; ++y) {
+        EXPECT_GE(alpha(w / 2, y), alpha(w / 2, y - 1)) << y;
+        EXPECT_LE(alpha(w / 2, y) - alpha(w / 2, y - 1), 24) << y;
+    }
+    // The view's colour, dimmed alike everywhere, under the fade.
+    const long red = std::lround(0xC0 * Loading_Picture_Brightness);
+    EXPECT_LT(red, 0xA0);
+    for (size_t t = 0; t < p.texels.size(); t += 4)
+        ASSERT_EQ(red, p.texels[t + 2]);
 }
 
 // The menus' gallery pages and loading pictures are the sample world's views: each at its picture's

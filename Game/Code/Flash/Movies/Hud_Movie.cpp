@@ -36,7 +36,8 @@ constexpr float Revive_Half = 0.05f, Notice_Half = 0.03f;
 /// 0.78), so that a pick-up's notice and the count of coins never share a place; later ones stack
 /// below it.
 constexpr float Notice_X = -1.67f, Notice_Y = 0.60f, Notice_Step = 0.09f;
-constexpr float Text_White[4] = {0.92f, 0.90f, 0.84f, 1.0f};
+/// A warm white: the font draws at twice the colour.
+constexpr float Text_White[4] = {0.46f, 0.45f, 0.42f, 1.0f};
 
 // What a notice says for kinds 0 to 5 (small coin, coin, multiplier, health pack, flow, meta), and
 // the icon it shows beside it.

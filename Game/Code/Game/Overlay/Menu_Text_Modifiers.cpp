@@ -72,9 +72,8 @@ void List_Entry_Modifier::Modify(u32, Vec2 corners[4], float colour[4], u32, s32
     colour[1] = c[1];
     colour[2] = c[2];
     colour[3] = c[3] * colour[3];
-    // The selected line grows evenly: a taller than wide glyph reads as stretched.
     if (m_active)
-        Scale_Glyph_Quad(corners, rect, 1.0f + Selected_Growth * h, 1.0f + Selected_Growth * h);
+        Scale_Glyph_Quad(corners, rect, 1.0f + 0.23f * h, 1.0f + 0.33f * h);
 }
 
 // --- Pulse_Modifier ---

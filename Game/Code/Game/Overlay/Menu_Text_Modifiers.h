@@ -27,9 +27,6 @@ void Scale_Glyph_Quad(JQZ_ORVO::Vec2 corners[4], const float rect[4], float sx, 
 /// Highlights the selected line of a list or a popup option.
 class List_Entry_Modifier final : public Menu_List_Modifier {
 public:
-    /// How much larger, both ways, a fully highlighted line is drawn.
-    static constexpr float Selected_Growth = 0.2f;
-
     void Modify(JQZ_ORVO::u32 code, JQZ_ORVO::Vec2 corners[4], float colour[4], JQZ_ORVO::u32 index,
                 JQZ_ORVO::s32 word_chars, const float rect[4]) override;
     void Update(float dt) override;

@@ -27,15 +27,10 @@ constexpr u32 Group_Ids[7] = {0xE9C66422, 0x3A692C8C, 0x65CAA379, 0x498D745C, 0x
 constexpr s32 Group_Text_Ids[7] = {42, 43, 44, 45, 46, 47, 48};
 constexpr s32 Unknown_Group_Text_Id = 36;
 constexpr u32 Group_Asset_Ids[7] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF, 0xABB624BB};
-// The ten pictures of the groups and particular levels, then the pictures of the levels whose
-// group's picture shows another place (or that have no group): the quarry steps, the golem's and
-// the shaman's arenas, the objects hall and its cellar, the remembered arena. Those are keyed by the
-// level's own id, so that the loading title names the place its picture shows.
-constexpr u32 Group_Picture_Count = 10;
-constexpr u32 All_Asset_Ids[16] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E,
-                                   0x5BA0D3BF, 0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67,
-                                   0xDA74C661, 0x2AA05D02, 0x37ED1E53, 0xFC232D0A, 0x89BB0850,
-                                   0xC69DFCD0};
+// The loading pictures: the seven groups' (the first two groups share one), then the hub's, the
+// particular level's and the co-op rooms'.
+constexpr u32 All_Asset_Ids[10] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E,
+                                   0x5BA0D3BF, 0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67};
 constexpr u32 Coop_Room_Asset_Id = 0x12BC1F67;
 constexpr u32 Hub_Asset_Id = 0xCF7C449A;
 constexpr u32 Special_Level_Id = 0x7481AF23;
@@ -463,9 +458,6 @@ u32 World_Topology::Get_Level_Group_Asset_Id(const World_Topology& topology, u32
         return Hub_Asset_Id;
     if (level == Special_Level_Id)
         return Special_Level_Asset_Id;
-    for (u32 i = Group_Picture_Count; i < std::size(All_Asset_Ids); ++i)
-        if (level == All_Asset_Ids[i])
-            return level;
     const s32 index = Get_Group_Index(topology.Get_Level_Group_Id(level));
     return index >= 0 && index < 7 ? Group_Asset_Ids[index] : 0;
 }

@@ -113,9 +113,10 @@ public:
     static JQZ_ORVO::u32 Get_Group_Id(JQZ_ORVO::s32 group_index);
     /// 1 to 5 for the five boss rooms, 1 for any other level.
     static JQZ_ORVO::s32 Get_Boss_Room_Number(JQZ_ORVO::u32 level);
-    /// The level's loading picture: its own where it has one, else its group's.
+    /// The level's loading picture: the co-op rooms', the hub's or the particular level's, else its
+    /// group's (0 for a level of no group).
     static JQZ_ORVO::u32 Get_Level_Group_Asset_Id(const World_Topology& topology, JQZ_ORVO::u32 level);
-    /// Every loading picture (the groups' and the levels' own), for preloading.
+    /// The ten loading pictures, in the order the game screen lists them.
     static void Get_Level_Group_Asset_Ids(const JQZ_ORVO::u32*& begin, const JQZ_ORVO::u32*& end);
 
     // Filled by the topology script: false (with the reason in error) when a rule is broken.

@@ -75,7 +75,7 @@ void Take_Picture(std::unique_ptr<Movie_Frame> picture)
 
 void Queue_Movie_Audio(std::unique_ptr<Movie_Audio> packet)
 {
-    // Without a sound device nothing would ever play the sound: it is let go as it comes.
+    // Nothing takes sound before a device is open.
     if (!g_movie.device)
         return;
     SDL_LockAudioDevice(g_movie.device);
@@ -191,10 +191,10 @@ bool Start_Movie(const char* path)
     SDL_AudioSpec have{};
     // A device of its own, started paused: other sound output never shares it.
     g_movie.device = want.channels ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
-    // A machine without a sound device still sees the pictures: they keep the clock's time, not
-    // the sound's.
+    // A film is its pictures with their sound: without a sound device it is refused, and the
+    // caller goes on without it (a later update finds nothing to show).
     if (!g_movie.device)
-        SDL_Log("Movie '%s': no sound device (%s): its pictures play without sound\n", path, SDL_GetError());
+        return Fail_Start(path, "no sound device opened");
     Queue_Movie_Audio(std::move(g_movie.first_sound));
     Queue_Available_Sound();
     return true;

@@ -8,8 +8,8 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 /// Opens the movie and waits for its first picture and sound. False when the file cannot be
-/// decoded or lacks a picture or a sound stream; the movie then counts as finished. Where no sound
-/// device opens, the pictures play on their clock without sound. Every start is ended by Stop_Movie.
+/// decoded, lacks a picture or a sound stream, or no sound device opens; the movie then counts as
+/// finished. Every start is ended by Stop_Movie.
 bool Start_Movie(const char* path);
 /// Once per frame: true when a picture is due now; its planes are then readable until the next call.
 bool Update_Movie();

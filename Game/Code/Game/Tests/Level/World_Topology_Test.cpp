@@ -6,6 +6,7 @@
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -237,11 +238,53 @@ TEST(World_Topology_Groups, Group_Indices_Texts_Assets_And_Boss_Rooms)
     EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Topology_Id("levels.boss_room_01")), 1);
     EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Topology_Id("levels.ch0_hub2")), 1);
 
+}
+
+TEST(World_Topology_Groups, The_Ten_Loading_Pictures_And_The_Picture_Each_Level_Loads_Under)
+{
+    // The game screen makes one entry per id, in this order; the first two groups share a picture.
+    const u32* begin = nullptr;
+    const u32* end = nullptr;
+    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
+    const std::vector<u32> listed(begin, end);
+    EXPECT_EQ((std::vector<u32>{0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF, 0xABB624BB,
+                                0xCF7C449A, 0x0E8676F4, 0x12BC1F67}),
+              listed);
+
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
-    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Topology_Id("levels.ch0_hub2")), 0xCF7C449Au);
-    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, 0x7481AF23), 0x0E8676F4u);
-    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Topology_Id("levels.nowhere")), 0u);
+    String error;
+    const u32 groups[7] = {0xE9C66422, 0x3A692C8C, 0x65CAA379, 0x498D745C, 0x4EC2FCE6, 0xA4AAD355, 0xF33B52F0};
+    const char* const grouped[7] = {"levels.g0", "levels.g1", "levels.g2", "levels.g3",
+                                    "levels.g4", "levels.g5", "levels.g6"};
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(topology->Define_Level_In_Group(grouped[i], groups[i], 500, 0, error)) << error.C_Str();
+    // A level of a group of its own (no known group), one of no group, the hub, a co-op room; the
+    // co-op room sits in a known group, and its own picture still wins.
+    ASSERT_TRUE(topology->Define_Level_In_Group("levels.strange", 0x12345678, 500, 0, error)) << error.C_Str();
+    ASSERT_TRUE(topology->Define_Level("levels.loose", "<ungrouped>", 500, 0, error)) << error.C_Str();
+    ASSERT_TRUE(topology->Define_Level_In_Group("levels.ch0_hub2", groups[4], 500, 0, error)) << error.C_Str();
+    ASSERT_TRUE(topology->Define_Level_In_Group("levels.room", groups[2], 500, 0, error)) << error.C_Str();
+    ASSERT_TRUE(topology->Set_Coop_Room(0, Room_Entry{Topology_Id("levels.room"), 30.0f, 32}));
+
+    const struct {
+        u32 level;
+        u32 picture;
+    } rows[] = {
+        {Topology_Id("levels.g0"), 0x62CE7268},      {Topology_Id("levels.g1"), 0x62CE7268},
+        {Topology_Id("levels.g2"), 0xB815E22C},      {Topology_Id("levels.g3"), 0x2DE00771},
+        {Topology_Id("levels.g4"), 0x6BD1208E},      {Topology_Id("levels.g5"), 0x5BA0D3BF},
+        {Topology_Id("levels.g6"), 0xABB624BB},      {Topology_Id("levels.ch0_hub2"), 0xCF7C449A},
+        {0x7481AF23, 0x0E8676F4},                    {Topology_Id("levels.room"), 0x12BC1F67},
+        {Topology_Id("levels.strange"), 0},          {Topology_Id("levels.loose"), 0},
+        {Topology_Id("levels.nowhere"), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.level);
+        EXPECT_EQ(row.picture, World_Topology::Get_Level_Group_Asset_Id(*topology, row.level));
+        // A level loads under its group's picture, never a picture of its own: its id is no picture.
+        EXPECT_EQ(listed.end(), std::find(listed.begin(), listed.end(), row.level));
+    }
 }
 
 } // namespace

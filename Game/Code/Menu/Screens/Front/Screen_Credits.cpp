@@ -9,7 +9,6 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Screens/Front/Screen_Load.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
@@ -186,10 +185,6 @@ void Screen_Credits::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Credits::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    // Back or accept end the credits at once: the prompt line says so for their whole length, in a
-    // corner of its own that no row's text reaches.
-    const Action_Prompt skip = {s32(Menu_Navigator::Control_Back), "choice_back"};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", &skip, 1, 8);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Credit_Line& line = m_lines[i];
         const float size = line.header ? 0.15f : 0.1f;

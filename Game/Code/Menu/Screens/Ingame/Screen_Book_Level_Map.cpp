@@ -101,13 +101,11 @@ private:
     u32 Place_Map_Marker(s32 image, float alpha, const Vec2& at, float depth);
     void Add_Entity_Markers(s32 type, bool all);
     void Build_Markers();
-    void Fit_Map();
     void Draw_Marker(const Map_Marker& marker);
     void Build_Trail();
     void Move_Trail(float dt);
 
     bool m_legend_shown = false;
-    JQZ_Ombrelite_Jul_2007::DG_Collection* m_map_object = nullptr;
     Mtx44 m_map = Mtx44::Identity();
     s32 m_guide_marker = -1;
     s32 m_boss_gate_marker = -1;
@@ -150,10 +148,7 @@ void Screen_Ingame_Level_Map::Enter()
     }
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = resources->Get_Resource_Set();
     JQZ_Ombrelite_Jul_2007::DG_Collection* map = Add_Scene_Object(Level_Map_View, set.Get(), resources->Get_Map_Id(), 0, 0, 0);
-    m_map_object = map;
-    const char* map_box = m_legend_shown ? "MapMeshBesideLegend" : "MapMesh";
-    if (map == nullptr || !Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameLevelMap", map_box), &m_map)) {
-        m_map_object = nullptr;
+    if (map == nullptr || !Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameLevelMap", "MapMesh"), &m_map)) {
         JQZ_LOG_ERROR("Level map has no visible meshes, failing! (always visible attribute missing?)");
         return;
     }
@@ -298,19 +293,7 @@ void Screen_Ingame_Level_Map::Update_Logic(float dt, Menu_Navigator& navigator)
     if (navigator.Get_Controller().Was_Pressed(Control_Legend)) {
         Play_Menu_Sound("fx_next_item");
         m_legend_shown = !m_legend_shown;
-        Fit_Map();
     }
-}
-
-void Screen_Ingame_Level_Map::Fit_Map()
-{
-    // With the legend shown the map moves into the room left of its panel, so that the panel covers
-    // none of it; its markers follow.
-    if (m_map_object == nullptr)
-        return;
-    const char* box = m_legend_shown ? "MapMeshBesideLegend" : "MapMesh";
-    if (Fit_Object_To_Layout_Box(m_map_object, Find_Menu_Layout_Box("IngameLevelMap", box), &m_map))
-        Build_Markers();
 }
 
 void Screen_Ingame_Level_Map::Draw_Marker(const Map_Marker& marker)

@@ -496,12 +496,9 @@ void Screen_Game::Take_Pause_Request()
 void Screen_Game::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_state != State_Running || !m_game) {
-        // The loading picture belongs to play's black between levels: a page opened as a level's
-        // start-up ends (a trial's opening page) must not show it, held at its alpha, under it.
-        Hide_Loading_Images();
+    // Under a page the overlay holds still: its pictures keep their alpha until play runs again.
+    if (m_state != State_Running || !m_game)
         return;
-    }
     Update_Loading_Overlay(dt);
     if (const u32 prompts = Get_Play_Prompt_Flags(*m_game))
         m_gui.Draw_Button_Help(prompts, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
@@ -523,18 +520,6 @@ u32 Get_Play_Prompt_Flags(const Game_Manager& game)
     return flags;
 }
 
-void Screen_Game::Hide_Loading_Images()
-{
-    for (u32 i = 0; i < m_loading_image_count; ++i) {
-        Loading_Image& image = m_loading_images[i];
-        if (image.alpha == 0.0f)
-            continue;
-        image.alpha = 0.0f;
-        if (image.quad)
-            image.quad->Set_Alpha(0.0f);
-    }
-}
-
 void Screen_Game::Update_Loading_Overlay(float dt)
 {
     s32 status = -1;
@@ -548,11 +533,11 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     const u32 loading = m_game->Is_Starting_Up() ? m_game->Get_Loading_Level_Id() : 0;
     const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
 
-    // The picture and the titles belong to the black between levels: once the start-up is over
-    // they go at once, so that the level fades in from black alone, never under them.
+    // The wanted picture comes in slowly and the others leave twice as fast, so that one level's
+    // picture gives way to the next without a black gap; entries sharing an id fade together.
     for (u32 i = 0; i < m_loading_image_count; ++i) {
         Loading_Image& image = m_loading_images[i];
-        image.alpha = picture != 0 && image.id == picture ? Clamp01(image.alpha + dt) : 0.0f;
+        image.alpha = Clamp01(image.alpha + (picture != 0 && image.id == picture ? dt : -2.0f * dt));
         if (image.quad)
             image.quad->Set_Alpha(image.alpha);
     }
@@ -568,7 +553,7 @@ void Screen_Game::Update_Loading_Overlay(float dt)
         m_shown_level = loading;
         m_title_fade = Clamp01(m_title_fade + dt);
     } else {
-        m_title_fade = 0.0f;
+        m_title_fade = Clamp01(m_title_fade - 2.0f * dt);
     }
     if (m_title_fade > 0.0f && m_shown_level != 0 && topology != nullptr) {
         const Text_Color colour = Faded(m_title_fade);

@@ -93,8 +93,6 @@ private:
     /// Replaces the game by the network error screen for the error reported, once.
     void Show_Reported_Error();
     void Update_Loading_Overlay(float dt);
-    /// Every loading picture hidden at once.
-    void Hide_Loading_Images();
     void Add_Loading_Image(JQZ_ORVO::u32 id);
     void Host_Save();
 

@@ -7,6 +7,7 @@
 #include "Events/Event_Manager.h"
 #include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
+#include "Game/World/World_Topology.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screen_Registry.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
@@ -36,6 +37,7 @@
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -944,53 +946,140 @@ TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Inpu
     EXPECT_EQ("Screen_Game", std::string(page->Get_Own_Request().name.C_Str()));
 }
 
-// The loading picture of the level a start-up sets up fades in from the start-up's first step, the
-// others stay out; once play runs it goes at once. The hub's picture stands once
-// in the list; a group's picture may stand twice, and both entries fade together.
-TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_And_Out)
+namespace {
+
+constexpr u32 Hub_Picture = 0xCF7C449Au;
+constexpr u32 Particular_Level = 0x7481AF23u;
+constexpr u32 Particular_Picture = 0x0E8676F4u;
+constexpr u32 Fields_Picture = 0x62CE7268u; ///< the first two groups' picture, listed twice
+
+// The loading-image set as the screen holds it: the alphas of one id's entries.
+std::vector<float> Alphas_Of(const Screen_Game& screen, u32 id)
+{
+    std::vector<float> alphas;
+    for (u32 i = 0; i < screen.Get_Loading_Image_Count(); ++i)
+        if (screen.Get_Loading_Image_Id(i) == id)
+            alphas.push_back(screen.Get_Loading_Image_Alpha(i));
+    return alphas;
+}
+
+// The largest alpha of an entry whose id is none of these.
+float Others_Alpha(const Screen_Game& screen, std::initializer_list<u32> ids)
+{
+    float most = 0.0f;
+    for (u32 i = 0; i < screen.Get_Loading_Image_Count(); ++i)
+        if (std::find(ids.begin(), ids.end(), screen.Get_Loading_Image_Id(i)) == ids.end())
+            most = std::max(most, screen.Get_Loading_Image_Alpha(i));
+    return most;
+}
+
+} // namespace
+
+TEST_F(Screen_Game_Test, The_Loading_Set_Holds_The_Ten_Pictures_In_Order_From_Nothing)
+{
+    const u32* begin = nullptr;
+    const u32* end = nullptr;
+    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
+    ASSERT_EQ(10, end - begin);
+    ASSERT_EQ(10u, m_screen->Get_Loading_Image_Count());
+    for (u32 i = 0; i < 10; ++i) {
+        EXPECT_EQ(begin[i], m_screen->Get_Loading_Image_Id(i)) << i;
+        EXPECT_EQ(0.0f, m_screen->Get_Loading_Image_Alpha(i)) << i;
+    }
+    EXPECT_EQ(2u, Alphas_Of(*m_screen, Fields_Picture).size());
+}
+
+// The wanted picture fades in at 1 a second, every other one out at 2 a second, each clamped to
+// [0, 1]: one level's picture gives way to the next, never cut.
+TEST_F(Screen_Game_Test, The_Loading_Pictures_Fade_In_At_One_And_Out_At_Two_A_Second)
 {
     Enter_And_Run();
     Fake_Game& game = *m_screen->game;
-    constexpr u32 Hub_Picture = 0xCF7C449Au;
-    game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
-    auto alpha_of = [&](u32 id) {
-        float alpha = -1.0f;
-        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
-            if (m_screen->Get_Loading_Image_Id(i) == id)
-                alpha = m_screen->Get_Loading_Image_Alpha(i);
-        return alpha;
+    String error;
+    ASSERT_TRUE(game.Get_World_Topology()->Define_Level_In_Group("levels.fields_level", 0x3A692C8C, 404, 0, error));
+    const u32 fields_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.fields_level");
+    const struct {
+        const char* what;
+        u32 loading; ///< the level being set up, 0 for play
+        int steps;
+        u32 picture; ///< the picture checked
+        float alpha; ///< every entry of it
+        float others; ///< the most any other entry shows
+    } rows[] = {
+        {"the hub's comes in", JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2"), 30, Hub_Picture, 0.5f, 0.0f},
+        {"and is held at full", JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2"), 60, Hub_Picture, 1.0f, 0.0f},
+        {"the next level's comes in", Particular_Level, 6, Particular_Picture, 0.1f, 0.8f},
+        {"while the hub's goes twice as fast", Particular_Level, 6, Hub_Picture, 0.6f, 0.2f},
+        {"gone", Particular_Level, 18, Hub_Picture, 0.0f, 0.5f},
+        {"a group's two entries come in together", fields_level, 12, Fields_Picture, 0.2f, 0.1f},
+        {"in play every picture goes", 0, 3, Fields_Picture, 0.1f, 0.0f},
+        {"and stays out", 0, 30, Fields_Picture, 0.0f, 0.0f},
     };
-    auto others_out = [&] {
-        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
-            if (m_screen->Get_Loading_Image_Id(i) != Hub_Picture && m_screen->Get_Loading_Image_Alpha(i) != 0.0f)
-                return false;
-        return true;
-    };
-    ASSERT_EQ(0.0f, alpha_of(Hub_Picture)) << "the hub's picture is in the list";
-    for (int i = 0; i < 30; ++i)
-        m_screen->Display(Game_Step);
-    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
-    EXPECT_TRUE(others_out());
-    for (int i = 0; i < 60; ++i)
-        m_screen->Display(Game_Step);
-    EXPECT_EQ(1.0f, alpha_of(Hub_Picture)) << "held at full";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        game.loading_level = row.loading;
+        for (int i = 0; i < row.steps; ++i)
+            m_screen->Display(Game_Step);
+        for (float alpha : Alphas_Of(*m_screen, row.picture))
+            EXPECT_NEAR(row.alpha, alpha, 1e-4f);
+        EXPECT_NEAR(row.others, Others_Alpha(*m_screen, {row.picture}), 1e-4f);
+    }
+}
 
-    // Once play runs the picture goes at once: the level fades in from black, not under it.
+// The level's title fades in with its start-up and out at twice the rate once play runs; the
+// level stays named until the title is gone.
+TEST_F(Screen_Game_Test, The_Level_Title_Fades_Out_At_Two_A_Second_And_Is_Then_Forgotten)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    const u32 hub = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
+    game.loading_level = hub;
+    for (int i = 0; i < 45; ++i)
+        m_screen->Display(Game_Step);
+    EXPECT_NEAR(0.75f, m_screen->Get_Title_Fade(), 1e-4f);
+    EXPECT_EQ(hub, m_screen->Get_Shown_Level());
     game.loading_level = 0;
-    m_screen->Display(Game_Step);
-    EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
-    EXPECT_TRUE(others_out());
+    for (int i = 0; i < 15; ++i)
+        m_screen->Display(Game_Step);
+    EXPECT_NEAR(0.25f, m_screen->Get_Title_Fade(), 1e-4f);
+    EXPECT_EQ(hub, m_screen->Get_Shown_Level()) << "named while it fades";
+    for (int i = 0; i < 8; ++i)
+        m_screen->Display(Game_Step);
+    EXPECT_EQ(0.0f, m_screen->Get_Title_Fade());
+    EXPECT_EQ(0u, m_screen->Get_Shown_Level());
+}
 
-    // A page opened as the start-up ends (a trial's opening page, while the picture still shows)
-    // covers the level, not the picture: the picture goes with the page.
+// The pictures change only while the game runs: a page opened while one still shows (a trial's
+// opening page as its start-up ends) leaves it as it is, and play fades it out once the page closes.
+TEST_F(Screen_Game_Test, Under_A_Page_The_Loading_Overlay_Holds_Still)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
     game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
     for (int i = 0; i < 30; ++i)
         m_screen->Display(Game_Step);
-    ASSERT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    ASSERT_NEAR(0.5f, Alphas_Of(*m_screen, Hub_Picture).at(0), 1e-4f);
+    const float title = m_screen->Get_Title_Fade();
+
+    game.loading_level = 0;
     game.result = 1; // a challenge room begins
     m_screen->Update_Logic(Game_Step, m_navigator);
     ASSERT_EQ("Screen_Challenge_Begin", Screen_Name(m_screen->Get_Own_Request()));
-    m_screen->Display(Game_Step);
-    EXPECT_EQ(0.0f, alpha_of(Hub_Picture)) << "no picture under the page";
-    EXPECT_TRUE(others_out());
+    m_screen->Exit();
+    for (int i = 0; i < 120; ++i) {
+        m_screen->Update_Post(Game_Step);
+        m_screen->Display(Game_Step);
+    }
+    EXPECT_NEAR(0.5f, Alphas_Of(*m_screen, Hub_Picture).at(0), 1e-4f) << "held under the page";
+    EXPECT_EQ(0.0f, Others_Alpha(*m_screen, {Hub_Picture}));
+    EXPECT_EQ(title, m_screen->Get_Title_Fade());
+
+    // The page closes: play runs again, and the picture leaves at its own rate.
+    m_screen->Enter();
+    for (int i = 0; i < 3 && m_screen->Get_State() != Screen_Game::State_Running; ++i)
+        m_screen->Update_Post(Game_Step);
+    ASSERT_EQ(Screen_Game::State_Running, m_screen->Get_State());
+    for (int i = 0; i < 6; ++i)
+        m_screen->Display(Game_Step);
+    EXPECT_NEAR(0.3f, Alphas_Of(*m_screen, Hub_Picture).at(0), 1e-4f);
 }
