@@ -1023,6 +1023,9 @@ ENTITY_set_static_attribute("breakable_default_proto_id", "objects.breakable")
 -- A gate's door is solid until the players are led through it: they start the transition by
 -- stepping into the strip this wide in front of it.
 ENTITY_set_static_attribute("transition_trigger_width", 1.0)
+-- Arriving players (and a game continued at a gate) stop this far past the box in which the gate
+-- counts the players in front of it: more than half a body, so that standing there does not open it.
+ENTITY_set_static_attribute("transition_entry_extra", 0.2)
 -- The pickups: coins and multipliers share one quad; the radius is that of their pickup circle.
 ENTITY_set_static_attribute("collectable_radius", 0.5)
 ENTITY_set_static_attribute("collectable_small_coin_proto_id", "objects.coin")

@@ -179,12 +179,12 @@ std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 }
 
 // A gate of a level: where it stands and which way it leads (0 west, 1 east); it stands on the
-// ground, and whoever comes out of it walks in 4.5 units from it (a game continued from it starts
+// ground, and whoever comes out of it walks in 4.7 units from it (a game continued from it starts
 // there too), clear of where it counts players.
 struct Gate {
     double x;
     int dir;
-    double Continued_At() const { return dir != 0 ? x - 4.5 : x + 4.5; }
+    double Continued_At() const { return dir != 0 ? x - 4.7 : x + 4.7; }
 };
 
 // A walk continued from a save beside a gate of a level: the player pushes the stick through that
@@ -353,7 +353,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     const size_t open = again.find('(', step_0);
     double x = 0.0, y = 0.0;
     ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
-    // The gate stands at -36 and leads west; its walk in ends some 4.5 further east.
+    // The gate stands at -36 and leads west; its walk in ends some 4.7 further east.
     EXPECT_GT(x, -33.0) << "clear of the arena's west gate";
     EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";

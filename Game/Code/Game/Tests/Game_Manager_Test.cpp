@@ -8,6 +8,7 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Listener.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
@@ -756,6 +757,13 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
                       "local e = ENTITY_create('transition', Vec3(38.0, 0.0, 0.0), 0.0) "
                       "e:Set_Obj_Param('item_id', 'portal_east') e:Set_Obj_Param('dir', 1)"));
     ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    // The game variables script puts the walk in's end past the box where a gate counts players;
+    // this world has none, so the test gives the game's value.
+    struct Entry_Extra {
+        float saved = g_transition_entry_extra;
+        Entry_Extra() { g_transition_entry_extra = 0.2f; }
+        ~Entry_Extra() { g_transition_entry_extra = saved; }
+    } entry_extra;
     const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
     Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
     ASSERT_TRUE(Run_Until_Gameplay());

@@ -83,8 +83,6 @@ Vec2 Transition_Obj::Get_Entry_Point() const
     return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
 }
 
-float Transition_Obj::Count_Clearance() { return 0.5f * g_collision_width + clear_margin; }
-
 Vec2 Transition_Obj::Get_Exit_Point() const
 {
     const float d = m_half_width + g_transition_open_width;
@@ -121,10 +119,10 @@ void Transition_Obj::Initialize()
             if (m_blocker)
                 m_blocker->Set_Physics_Enabled(true);
         }
-    // Players are counted in front of the door, on the side they come from, up to just short of
-    // where the walk in ends: a player standing there (arrived, or a continued game) is clear of the
-    // gate and does not open it.
-    const float open = std::max(g_transition_open_width + g_transition_entry_extra - Count_Clearance(), 0.5f);
+    // Players are counted in front of the door, on the side they come from. The walk in ends past
+    // this box by the entry extra the game variables give, so that one standing there (arrived, or a
+    // continued game) is clear of the gate and does not open it.
+    const float open = g_transition_open_width;
     Set_Collision_Box_Size(open, full);
     m_box_offset = {m_dir != 0 ? -(open * 0.5f + m_half_width) : open * 0.5f + m_half_width, m_half_height};
     const float x = m_position.x;

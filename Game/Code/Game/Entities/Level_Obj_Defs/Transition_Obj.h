@@ -50,10 +50,6 @@ public:
     /// Where players entering through this gate start, and where leaving players walk.
     JQZ_ORVO::Vec2 Get_Entry_Point() const;
     JQZ_ORVO::Vec2 Get_Exit_Point() const;
-    /// How far short of the entry point the box in which the gate counts players ends: half a body and
-    /// a little more.
-    static float Count_Clearance();
-    static constexpr float clear_margin = 0.1f;
     /// Opens at once for arriving players (a boss door also counts as triggered).
     void Open_For_Entry();
     void Close();

@@ -17,9 +17,8 @@ using namespace Station_Test;
 
 namespace {
 
-// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.775 to 9.5
-// (short of where the walk in ends, at 5.5, by half a body and a little more), and its trigger strip
-// runs from 8.5 to 9.5.
+// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.5 to 9.5
+// (four units in front of the door), and its trigger strip runs from 8.5 to 9.5.
 constexpr float Gate_X = 10.0f;
 
 /// The trigger strip's width comes from the game variables script; the tests give it one unit.
@@ -27,6 +26,16 @@ class Strip_Width {
 public:
     Strip_Width() : m_saved(g_transition_trigger_width) { g_transition_trigger_width = 1.0f; }
     ~Strip_Width() { g_transition_trigger_width = m_saved; }
+
+private:
+    float m_saved;
+};
+
+/// How far past the counting box the walk in ends; the game variables script sets it.
+class Entry_Extra {
+public:
+    explicit Entry_Extra(float extra) : m_saved(g_transition_entry_extra) { g_transition_entry_extra = extra; }
+    ~Entry_Extra() { g_transition_entry_extra = m_saved; }
 
 private:
     float m_saved;
@@ -83,6 +92,58 @@ TEST_F(Gate_Test, One_Player_Opens_It_Walks_Into_The_Strip_And_Leaves_Through_It
     EXPECT_TRUE(Player(0).Is_Walking_Automatically());
     EXPECT_GT(gate.Get_Exit_Point().x, Gate_X);
     EXPECT_NE(gate.m_flags & Transition_Obj::flag_in_use, 0u);
+}
+
+// The box where the gate counts players is four units wide, in front of the door on the side they
+// come from, whichever way the gate leads: a body whose near edge is 3.9 from the door is counted,
+// one at 4.1 is not.
+TEST_F(Gate_Test, It_Counts_The_Players_Within_Four_Units_In_Front_Of_The_Door)
+{
+    struct Case {
+        int dir;
+        float gap; // from the door to the body's nearer edge
+        s32 counted;
+    };
+    const Case cases[] = {{1, 3.9f, 1}, {1, 4.1f, 0}, {0, 3.9f, 1}, {0, 4.1f, 0}, {1, 0.5f, 1}, {0, 0.5f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dir " << c.dir << ", " << c.gap << " from the door");
+        TearDown();
+        SetUp();
+        auto& gate = Make(false, {{"dir", Lua_Attribute_Value::Number(static_cast<float>(c.dir))}});
+        // The trigger strip's far side is the door's face.
+        const AA_Box_2D& strip = gate.Get_Trigger_Box();
+        Put(0, Gate_X);
+        const View_Box body = Player(0).Get_Bounds();
+        const float half = (body.max_x - body.min_x) * 0.5f;
+        Put(0, c.dir != 0 ? strip.max_x - c.gap - half : strip.min_x + c.gap + half);
+        States(gate, 2);
+        EXPECT_EQ(gate.Get_Players_In_Front(), c.counted);
+        EXPECT_EQ(gate.m_state != Transition_Obj::state_closed, c.counted != 0);
+    }
+}
+
+// Arriving players (and a game continued beside a gate) stand where the walk in ends, which the entry
+// extra puts past the counting box: with the game's extra, more than half a body, the gate stays shut
+// for them; with none they would stand in the box and open it.
+TEST_F(Gate_Test, A_Player_Standing_Where_The_Walk_In_Ends_Opens_It_Only_Without_The_Entry_Extra)
+{
+    struct Case {
+        float extra;
+        s32 counted;
+    };
+    const Case cases[] = {{0.2f, 0}, {0.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry extra " << c.extra);
+        TearDown();
+        SetUp();
+        Entry_Extra extra(c.extra);
+        auto& gate = Make(false);
+        EXPECT_NEAR(gate.m_walk_in_x, Gate_X - 4.5f - c.extra, 1e-4f) << "the door's half width, four units, the extra";
+        Put(0, gate.m_walk_in_x);
+        States(gate, 30);
+        EXPECT_EQ(gate.Get_Players_In_Front(), c.counted);
+        EXPECT_EQ(gate.m_state != Transition_Obj::state_closed, c.counted != 0);
+    }
 }
 
 TEST_F(Gate_Test, Walking_Back_Out_Closes_It)
