@@ -4,6 +4,7 @@
 #include "Online_Test_Support.h"
 #include "enet/Online_Backend.h"
 
+#include <chrono>
 #include <cstring>
 #include <enet/enet.h>
 
@@ -191,20 +192,31 @@ TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dr
 INSTANTIATE_TEST_SUITE_P(Forgeries, Online_Proof, ::testing::ValuesIn(g_forgeries),
                          [](const ::testing::TestParamInfo<Forgery>& info) { return std::string(info.param.m_name); });
 
-TEST_F(Online_Proof, An_Unreliable_Message_The_Transport_Sends_Reliably_Is_Taken)
+// The frames' sender runs its program's pump between sends, as a game does every frame. A program
+// that does not pump for a fifth of the link's time-out takes itself for stopped and opens its links
+// again, and an unreliable message on the old link is rightly lost: the time-out is long here, so a
+// test process starved of the processors for seconds on a busy machine is not taken for stopped.
+class Online_Proof_Frames : public Online_Proof {
+protected:
+    Online_Proof_Frames() { m_link_timeout_ms = 60000; }
+};
+
+TEST_F(Online_Proof_Frames, An_Unreliable_Message_The_Transport_Sends_Reliably_Is_Taken)
 {
     Link_Both_Ways();
     ASSERT_FALSE(HasFatalFailure());
     // After 65,535 unreliable packets on a channel with no reliable one between, ENet sends the
     // next one reliably; a game sends its frames unreliably for many minutes in a row.
     Online_Context_Scope scope(*m_a);
+    auto pumped = std::chrono::steady_clock::now();
     for (u32 i = 0; i < 0xFFFF; ++i) {
         const std::string frame = "frame " + std::to_string(i);
         ASSERT_TRUE(SteamNetworking()->SendP2PPacket(m_b->Get_User_Id(), frame.data(), (u32)frame.size(),
                                                      P2P_Send_Unreliable_No_Delay, 0));
-        if (i % 1024 == 0) {
+        if (i % 1024 == 0 || std::chrono::steady_clock::now() - pumped > std::chrono::milliseconds(50)) {
             Pump_For(Both(), 0);
             Drain(*m_b);
+            pumped = std::chrono::steady_clock::now();
         }
     }
     const std::string last = "the frame sent reliably";
