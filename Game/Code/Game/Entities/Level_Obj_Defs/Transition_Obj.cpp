@@ -140,6 +140,10 @@ void Transition_Obj::Initialize()
             zone->Set_Box_Offset({0.0f, full * 0.5f});
         }
     if (Is_Boss_Door()) {
+        // Its hint covers the door and the counting boxes' reach on either side of it.
+        const float reach = open + 2.0f * m_half_width;
+        Set_Tip_Area({-reach, -m_half_height, reach, m_half_height}, {0.0f, m_half_height});
+        Set_Tip_Id(boss_key_hint_base + m_boss_mode);
         const bool open_room = In_Boss_Room_Group(m_level);
         m_flags = open_room ? (m_flags | flag_unlocked) : (m_flags & ~static_cast<u32>(flag_unlocked));
         m_glow.Set_Value(open_room ? 1.0f : 0.2f);
@@ -159,6 +163,21 @@ void Transition_Obj::Initialize()
     m_walk_in_x = entry.x;
     m_walk_in_y = entry.y;
     Update_Transform();
+}
+
+void Transition_Obj::Get_Tip(s32& tip_id, bool& queue)
+{
+    Level_Obj_Entity::Get_Tip(tip_id, queue);
+    if (In_Boss_Room_Group(m_level)) {
+        tip_id = tip_none;
+        return;
+    }
+    if (!Is_Boss_Door())
+        return;
+    const Player_Manager* players = Level_Players(m_level);
+    if ((m_flags & flag_in_use) != 0 ||
+        (players != nullptr && players->Any_Player_Has_Item(static_cast<u32>(m_boss_mode - 1))))
+        tip_id = tip_none;
 }
 
 bool Transition_Obj::Anim_Done(u32 event_id) { return !Has_Anim_Script() || Has_Anim_Event(event_id); }

@@ -35,6 +35,8 @@ public:
     };
     enum Flags : JQZ_ORVO::u32 { flag_in_use = 0x1, flag_seen = 0x2, flag_unlocked = 0x4 };
     static constexpr float boss_near_distance = 15.0f;
+    /// A boss door's hint is this plus its boss mode: "the key of boss n is needed" (19 to 23).
+    static constexpr JQZ_ORVO::s32 boss_key_hint_base = 18;
 
     Transition_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     ~Transition_Obj() override;
@@ -46,6 +48,9 @@ public:
     void Visit_State(Entity_State_Visitor& visitor) override;
     void Restore_State(Entity_State_Visitor& visitor) override;
     bool Is_Shown_On_Map() override { return m_show_on_map && (m_flags & flag_seen) != 0; }
+    /// A boss door's hint, while nobody holds its key and it has not been passed; no gate hints
+    /// among the boss rooms, where every door stands open.
+    void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
 
     /// Where players entering through this gate start, and where leaving players walk.
     JQZ_ORVO::Vec2 Get_Entry_Point() const;

@@ -41,6 +41,25 @@ private:
     float m_saved;
 };
 
+/// The running game as a gate's hint sees it: where the local player stands, and the hints given.
+class Hint_Services : public Level_Obj_Services {
+public:
+    bool Is_Story() override { return true; }
+    bool Get_Local_Player_Box(u32 index, AA_Box_2D& out) override
+    {
+        if (index != 0)
+            return false;
+        out = {m_player_x - 0.4f, 0.0f, m_player_x + 0.4f, 2.0f};
+        return true;
+    }
+    bool Mark_Collected(u32, s32) override { return false; }
+    void Queue_Tip_Id(s32 tip) override { m_given.push_back(tip); }
+    void Show_Tip(s32 tip) override { m_given.push_back(tip); }
+
+    float m_player_x = 50.0f;
+    std::vector<s32> m_given;
+};
+
 class Gate_Test : public Station_Fixture {
 protected:
     Transition_Obj& Make(bool coop, std::initializer_list<std::pair<const char*, Lua_Attribute_Value>> keys = {})
@@ -213,6 +232,45 @@ TEST_F(Gate_Test, A_Boss_Door_Opens_For_A_Key_Holder_Nearby_And_Spends_The_Key)
     States(door, 1);
     EXPECT_EQ(door.m_state, Transition_Obj::state_open);
     EXPECT_EQ(Player(0).Get_Progress().m_collected[key], 0u) << "the key is spent";
+}
+
+// A player coming near a locked boss door is told which boss's key it needs (hint 18 + boss mode),
+// over the door and four units and a door's width either side of it; a key holder is told nothing,
+// nor is anyone at a plain gate.
+TEST_F(Gate_Test, A_Boss_Door_Hints_At_Its_Key_To_A_Player_Near_It_Until_Someone_Holds_The_Key)
+{
+    const struct {
+        const char* what;
+        float boss_mode; // 0: a plain gate
+        bool has_key;
+        float near_x;
+        std::vector<s32> given;
+    } cases[] = {
+        {"the shaman's door, no key, at the door", 2.0f, false, 10.0f, {20}},
+        {"the shaman's door, no key, 4.5 before it", 2.0f, false, 5.5f, {20}},
+        {"the shaman's door, no key, 4.5 past it", 2.0f, false, 14.5f, {20}},
+        {"the shaman's door, no key, 6 before it", 2.0f, false, 4.0f, {}},
+        {"the last door, no key", 5.0f, false, 10.0f, {23}},
+        {"the shaman's door, its key held", 2.0f, true, 10.0f, {}},
+        {"a plain gate", 0.0f, false, 10.0f, {}},
+    };
+    const u32 key = Collectable_Kind::boss_key_golem + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Hint_Services hints;
+        m_level_services.level_objects = &hints;
+        auto& door = c.boss_mode > 0.0f ? Make(false, {{"boss_mode", Lua_Attribute_Value::Number(c.boss_mode)}})
+                                        : Make(false);
+        Player(0).Get_Progress().m_collected[key] = c.has_key ? 1 : 0;
+        for (const float x : {50.0f, c.near_x, c.near_x, 50.0f}) {
+            hints.m_player_x = x;
+            door.Update(Dt);
+        }
+        EXPECT_EQ(hints.m_given, c.given);
+        m_level_services.level_objects = nullptr;
+    }
 }
 
 // A boss door answers to its key alone: given enable and disable events, neither moves it. The
