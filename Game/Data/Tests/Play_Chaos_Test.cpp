@@ -152,11 +152,12 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
     // Frames of the wheel once its last node went (its platforms still turning) and of its death,
-    // from two seconds in, a few apart; the run ends a frame after the story's end.
+    // from two seconds in, a few apart (eight: whether a frame catches an explosion's sparks is
+    // chance, and four at times caught none); the run ends a frame after the story's end.
     const std::string wheel = m_run.Dir() + "/wheel.bmp";
     std::string keys = "Log=Node activated. Total count: 5,Capture=" + wheel + ":2,Log=entities.chaos: the close-up on player 0";
     std::vector<std::string> dying;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         dying.push_back(m_run.Dir() + "/dying_" + std::to_string(i) + ".bmp");
         keys += ",Capture=" + dying.back() + (i == 0 ? ":15" : ":3");
     }
@@ -219,7 +220,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     // The platforms' squares (the levels' checker) turn with the wheel. Through its death the
     // close-up frames the player, not the fight: the boss's core (3A1E58) is out of the picture,
     // while its explosions flash white-violet round it, their sparks flying into the picture (each
-    // frame catches a share of them; at least one of the four, more than a few).
+    // frame catches a share of them; at least one of the eight, more than a few).
     const auto near = [](const Rgb& c, int r, int g, int b) {
         return std::abs(c.r - r) <= 6 && std::abs(c.g - g) <= 6 && std::abs(c.b - b) <= 6;
     };
@@ -238,7 +239,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
         most = std::max(most, flashes);
         EXPECT_LT(core, area / 400) << path << ": the close-up still shows the fight";
     }
-    // How many sparks a frame catches differs from run to run (36 to over 100 of these pixels seen in
-    // the same build); with no explosions drawn there are none.
+    // How many sparks a frame catches differs from run to run (2 to about 300 of these pixels seen
+    // in one build's frames, the best of eight 93 to 179); a frame without them shows a few.
     EXPECT_GT(most, area / 1000) << "its explosions are drawn";
 }
