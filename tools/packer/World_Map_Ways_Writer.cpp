@@ -4,9 +4,9 @@
 #include "Core/MiniMD5.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 namespace JQZ_Packer {
 
@@ -24,6 +24,67 @@ std::string Way_Number(double v)
     std::snprintf(s, sizeof s, "%.17g", v);
     return s;
 }
+
+// Reads a call's text token by token: words, punctuation and string literals (no escapes, as the
+// world's scripts write names), each after any white space.
+class Way_Cursor {
+public:
+    Way_Cursor(const std::string& text, size_t at) : m_text(text), m_at(at) {}
+    bool Take(const char* token)
+    {
+        Skip_Space();
+        const size_t n = std::char_traits<char>::length(token);
+        if (m_text.compare(m_at, n, token) != 0)
+            return false;
+        m_at += n;
+        return true;
+    }
+    bool Take_String(std::string& out)
+    {
+        Skip_Space();
+        if (m_at >= m_text.size() || m_text[m_at] != '"')
+            return false;
+        const size_t end = m_text.find('"', m_at + 1);
+        if (end == std::string::npos)
+            return false;
+        out = m_text.substr(m_at + 1, end - m_at - 1);
+        m_at = end + 1;
+        return true;
+    }
+    bool Take_Name(std::string& out)
+    {
+        Skip_Space();
+        const size_t from = m_at;
+        while (m_at < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '_'))
+            ++m_at;
+        out = m_text.substr(from, m_at - from);
+        return m_at > from;
+    }
+    /// The text up to the next `c` (which it passes); false where there is none.
+    bool Take_Until(char c, std::string& out)
+    {
+        const size_t end = m_text.find(c, m_at);
+        if (end == std::string::npos)
+            return false;
+        out = m_text.substr(m_at, end - m_at);
+        m_at = end + 1;
+        return true;
+    }
+    bool At_End()
+    {
+        Skip_Space();
+        return m_at == m_text.size();
+    }
+
+private:
+    void Skip_Space()
+    {
+        while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+            ++m_at;
+    }
+    const std::string& m_text;
+    size_t m_at;
+};
 
 // The script without its comments ("--" to the end of the line, outside strings).
 std::string Way_Script_Without_Comments(const std::string& script)
@@ -89,17 +150,18 @@ void World_Map_Ways_Writer::Join(const std::string& a_name, const std::string& b
 bool World_Map_Ways_Writer::Read_Gates(const std::string& script, std::string& error)
 {
     const std::string text = Way_Script_Without_Comments(script);
-    static const std::regex call(R"re(define_connection\s*\(\s*"([^"]*)"\s*,\s*"[^"]*"\s*,\s*"([^"]*)"\s*,\s*"[^"]*"\s*\))re");
     for (size_t at = text.find("define_connection"); at != std::string::npos;
          at = text.find("define_connection", at + 1)) {
-        std::smatch m;
-        const std::string rest = text.substr(at);
-        if (!std::regex_search(rest, m, call, std::regex_constants::match_continuous)) {
+        Way_Cursor call(text, at);
+        std::string level, portal, target, entry;
+        if (!(call.Take("define_connection") && call.Take("(") && call.Take_String(level) && call.Take(",") &&
+              call.Take_String(portal) && call.Take(",") && call.Take_String(target) && call.Take(",") &&
+              call.Take_String(entry) && call.Take(")"))) {
             error = "a gate not written as define_connection(\"level\", \"portal\", \"target\", \"entry\"): " +
                     Way_Call_Text(text, at);
             return false;
         }
-        Join(m[1].str(), m[2].str());
+        Join(level, target);
     }
     return true;
 }
@@ -107,13 +169,11 @@ bool World_Map_Ways_Writer::Read_Gates(const std::string& script, std::string& e
 bool World_Map_Ways_Writer::Read_Connections(const std::string& script, std::string& error)
 {
     const std::string text = Way_Script_Without_Comments(script);
-    static const std::regex call(R"re(set_map_node_connection\s*\{([^}]*)\})re");
-    static const std::regex field(R"re(^\s*(\w+)\s*=\s*"([^"]*)"\s*$)re");
     for (size_t at = text.find("set_map_node_connection"); at != std::string::npos;
          at = text.find("set_map_node_connection", at + 1)) {
-        std::smatch m;
-        const std::string rest = text.substr(at);
-        if (!std::regex_search(rest, m, call, std::regex_constants::match_continuous)) {
+        Way_Cursor call(text, at);
+        std::string body;
+        if (!(call.Take("set_map_node_connection") && call.Take("{") && call.Take_Until('}', body))) {
             error = "a connection not written as set_map_node_connection{ level = \"...\", ... }: " +
                     Way_Call_Text(text, at);
             return false;
@@ -121,23 +181,22 @@ bool World_Map_Ways_Writer::Read_Connections(const std::string& script, std::str
         // The fields, comma-separated, each a key and a literal name.
         std::string level;
         std::vector<std::string> others;
-        const std::string body = m[1].str();
         size_t from = 0;
         for (;;) {
             const size_t comma = body.find(',', from);
             const std::string item = body.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-            std::smatch f;
             if (item.find_first_not_of(" \t\r\n") != std::string::npos) {
-                if (!std::regex_match(item, f, field)) {
+                Way_Cursor field(item, 0);
+                std::string key, name;
+                if (!(field.Take_Name(key) && field.Take("=") && field.Take_String(name) && field.At_End())) {
                     error = "a connection's field not written as key = \"name\": " + Way_Call_Text(text, at);
                     return false;
                 }
-                const std::string key = f[1].str();
                 if (key == "level") {
-                    level = f[2].str();
+                    level = name;
                 } else if (key == "connection_left" || key == "connection_right" || key == "connection_up" ||
                            key == "connection_down") {
-                    others.push_back(f[2].str());
+                    others.push_back(name);
                 } else {
                     error = "a connection's field '" + key + "' is none of level and connection_left, _right, "
                             "_up, _down: " + Way_Call_Text(text, at);
