@@ -12,6 +12,7 @@ local chapter_hollow = minimd5_from_hex("0x65CAA379")
 local chapter_under = minimd5_from_hex("0x498D745C")
 local chapter_heights = minimd5_from_hex("0x4EC2FCE6")
 local chapter_last = minimd5_from_hex("0xA4AAD355")
+local boss_rooms = minimd5_from_hex("0xF33B52F0")
 reset_level_list()
 game_levels_begin()
 
@@ -50,10 +51,11 @@ define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "p
 define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
 -- The remembered arena (380 `level_name_eternal_1`, a name of its own beside the last arena's it
--- remembers), a memory of the last boss behind the hub's west gate: a side room that belongs to no
--- chapter. Its script ends the memory by sending the players back to the hub; its own west gate leads
--- there too until the boss is met.
-define_level("levels.memory_arena", "<ungrouped>", 380, "chaos_storm")
+-- remembers), a memory of the last boss behind the hub's west gate: a boss room, so it loads under
+-- the boss rooms' picture and title and belongs to no chapter (entering it leaves the regions, the
+-- arcade chapters and the latest chapter as they were). Its script ends the memory by sending the
+-- players back to the hub; its own west gate leads there too until the boss is met.
+define_level("levels.memory_arena", boss_rooms, 380, "chaos_storm")
 define_connection("levels.ch0_hub2", "portal_west", "levels.memory_arena", "portal_west")
 define_connection("levels.memory_arena", "portal_west", "levels.ch0_hub2", "portal_west")
 

@@ -114,16 +114,18 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
         EXPECT_EQ(g.entry, entry);
     }
     // The objects hall and the cellar beyond it belong to no chapter: the hall's ways are the gates
-    // back to the meadow and on to the cellar, the cellar's the gate back to the hall. Nor does the
-    // memory behind the hub, whose one gate leads back there.
+    // back to the meadow and on to the cellar, the cellar's the gate back to the hall. The memory
+    // behind the hub, whose one gate leads back there, is a boss room: no chapter either.
     const struct {
         u32 level;
+        JQZ_ORVO::s32 group;
         std::vector<u32> connected;
-    } ungrouped[] = {{hall, {meadow, cellar}}, {cellar, {hall}}, {memory, {hub}}};
-    for (const auto& u : ungrouped) {
+    } outside[] = {{hall, World_Topology::Unknown_Group_Index, {meadow, cellar}},
+                   {cellar, World_Topology::Unknown_Group_Index, {hall}},
+                   {memory, 6, {hub}}};
+    for (const auto& u : outside) {
         ASSERT_TRUE(topology->Is_Level_Defined(u.level));
-        EXPECT_EQ(World_Topology::Unknown_Group_Index,
-                  World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(u.level)));
+        EXPECT_EQ(u.group, World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(u.level)));
         u32 connected[World_Topology::Max_Connections];
         const u32 count = topology->Get_Connected_Levels(u.level, connected);
         EXPECT_EQ(u.connected, std::vector<u32>(connected, connected + count));

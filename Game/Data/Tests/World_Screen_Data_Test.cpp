@@ -194,6 +194,7 @@ TEST_F(World_Screen_Data_Test, The_Ten_Loading_Pictures_Are_In_The_Data_And_Each
     topology->Get_Level_List(levels, false);
     ASSERT_GT(levels.Size(), 0u);
     std::map<u32, std::set<u32>> pictures_of_group;
+    std::set<u32> reached;
     for (u32 i = 0; i < levels.Size(); ++i) {
         const u32 level = levels[i].m_level_id;
         SCOPED_TRACE(levels[i].m_name.C_Str());
@@ -202,6 +203,7 @@ TEST_F(World_Screen_Data_Test, The_Ten_Loading_Pictures_Are_In_The_Data_And_Each
         const bool own = topology->Is_Coop_Room(level) || level == Generate_MiniMD5("levels.ch0_hub2");
         if (own || (group >= 0 && group < 7)) {
             EXPECT_EQ(1u, listed.count(picture)) << std::hex << picture;
+            reached.insert(picture);
             if (!own)
                 pictures_of_group[u32(group)].insert(picture);
         } else {
@@ -209,10 +211,23 @@ TEST_F(World_Screen_Data_Test, The_Ten_Loading_Pictures_Are_In_The_Data_And_Each
             EXPECT_EQ(0u, picture);
         }
     }
-    // The chapters' levels share their chapter's picture.
-    EXPECT_EQ(5u, pictures_of_group.size());
+    // The chapters' levels share their chapter's picture; the remembered arena is the boss rooms'.
+    EXPECT_EQ((std::set<u32>{1, 2, 3, 4, 5, 6}), [&] {
+        std::set<u32> groups;
+        for (const auto& [group, pictures] : pictures_of_group)
+            groups.insert(group);
+        return groups;
+    }());
     for (const auto& [group, pictures] : pictures_of_group)
         EXPECT_EQ(1u, pictures.size()) << "group " << group;
+    EXPECT_EQ(6, World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(Generate_MiniMD5("levels.memory_arena"))));
+    // Every listed picture is met in our world but the particular level's, whose level id no level
+    // of ours has.
+    std::set<u32> unmet;
+    for (const u32 picture : listed)
+        if (!reached.count(picture))
+            unmet.insert(picture);
+    EXPECT_EQ((std::set<u32>{0x0E8676F4u}), unmet);
 }
 
 TEST_F(World_Screen_Data_Test, Every_Credits_Heading_Has_An_Empty_Row_Below_It)
