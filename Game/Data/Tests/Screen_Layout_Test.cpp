@@ -15,6 +15,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Background.h"
 #include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Challenge/Screen_Leaderboards.h"
@@ -28,6 +29,7 @@
 #include "Menu/Screens/Front/Screen_Exit_Game_Confirm.h"
 #include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Front/Screen_Help.h"
+#include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Front/Screen_Main_Menu.h"
 #include "Menu/Screens/Front/Screen_Options.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
@@ -45,6 +47,7 @@
 #include "String/String.h"
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
+#include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
 #include "System/Localization/Localization_Ids.h"
@@ -56,6 +59,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -325,6 +330,88 @@ TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
         }
     }
     m_save->Get_Controller_Mapping().Set(0);
+}
+
+// A prompt line as the font draws it back: a button's picture as {its image number}, no spaces.
+std::string Drawn_Prompt_Line(u32 flags, u32 flags2)
+{
+    char line[512];
+    const std::string text = Button_Prompt::Build_Text({line, sizeof(line)}, flags, flags2);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (byte(i) == 0xEF && i + 2 < text.size() && (byte(i + 1) == 0xBC || byte(i + 1) == 0xBD)) {
+            out += "{" + std::to_string((byte(i + 1) - 0xBC) * 64 + (byte(i + 2) - 0x80)) + "}";
+            i += 2;
+        } else if (text[i] != ' ') {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The pages' prompt lines are the prompt words each page gives, drawn as the prompt table writes
+// them: the settings' change shows its own pair of pictures, not two buttons of the page's.
+TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
+{
+    Language(1);
+    Set_Keyboard_In_Use(false);
+    const auto drawn_lines = [&] {
+        std::set<std::string> lines;
+        for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+            lines.insert(Without_Spaces(text.text));
+        return lines;
+    };
+    const struct {
+        const char* page;
+        std::function<void()> open;
+        u32 flags, flags2;
+    } cases[] = {
+        {"how to play", [&] { Show(Create_Screen_Help()); }, 0x2, 0},
+        {"the gallery", [&] { Show(Create_Screen_Concept_Art()); }, 0x2, 0},
+        {"the controls", [&] { Show(Create_Screen_Controls(false)); }, 0x20000 | 0x2, 0},
+        {"the settings on a volume", [&] { Show(Create_Screen_Settings()); }, 0x2 | 0x20, 0},
+        {"the settings on the resolution",
+         [&] {
+             Show(Create_Screen_Settings());
+             for (int i = 0; i < 3; ++i)
+                 Press(Menu_Navigator::Control_Down);
+             Steps(10);
+             ASSERT_EQ(3, Top()->Get_Selected_Index());
+         },
+         0x2 | 0x20 | 0x1, 0},
+        // A save file that cannot be read: continue without saving, retry, and back (the load page
+        // allows it).
+        {"a damaged save",
+         [&] {
+             // Without the online platform's storage the save is read from the preference folder.
+             std::ofstream(m_pref + "SAVEGAME.DAT", std::ios::binary) << std::string(64, 'x');
+             Show(Create_Screen_Load(Make_Pop_Request("", Screen_Change_Request::Cut)));
+             // The program steps its save beside the menus.
+             for (int i = 0; i < 600 && m_save->Get_State() == Save_State_Loading; ++i) {
+                 m_save->Update();
+                 Frame();
+             }
+             ASSERT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
+             Steps(2);
+         },
+         0x200 | 0x80 | 0x2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        c.open();
+        if (HasFatalFailure())
+            return;
+        const std::set<std::string> lines = drawn_lines();
+        EXPECT_EQ(1u, lines.count(Drawn_Prompt_Line(c.flags, c.flags2)))
+            << "wanted " << Drawn_Prompt_Line(c.flags, c.flags2) << " among:\n" << [&] {
+                   std::string all;
+                   for (const std::string& line : lines)
+                       all += line + "\n";
+                   return all;
+               }();
+    }
+    Set_Keyboard_In_Use(true);
 }
 
 // The controls page of a pad in both presets, a pad plugged in: each action beside the pad's

@@ -8,7 +8,6 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Help.h"
-#include "Menu/Screens/Front/Screen_Load.h"
 #include "Engine/DG_Collection.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Game_Resources.h"
@@ -22,6 +21,9 @@
 using namespace JQZ_ORVO;
 
 namespace {
+
+// The prompt words of the gallery's line: back.
+constexpr u32 Gallery_Prompt_Back = 0x2;
 
 struct Picture {
     u32 fixed_id;
@@ -180,7 +182,6 @@ void Screen_Concept_Art::Display(float dt)
         }
     }
     m_gui.Draw_Text("Caption", Get_Caption().C_Str(), Text_Color::Default, false, nullptr, 0, 8, -1, 1);
-    const Action_Prompt back = {Menu_Navigator::Control_Back, "choice_back"};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", &back, 1, 8);
+    m_gui.Draw_Button_Help(Gallery_Prompt_Back, 0, 8, -1, 1.0f, "ButtonHelp");
     Draw_Page_Turn_Prompts(m_gui);
 }

@@ -5,7 +5,6 @@
 #include "Core/MiniMD5.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Game_Resources.h"
@@ -21,6 +20,10 @@
 using namespace JQZ_ORVO;
 
 namespace {
+
+// The prompt words of the page's line: switch the controller configuration, back.
+constexpr u32 Controls_Prompt_Back = 0x2;
+constexpr u32 Controls_Prompt_Switch_Preset = 0x20000;
 
 s32 Preset()
 {
@@ -125,9 +128,7 @@ void Screen_Controls::Display(float dt)
 {
     Menu_Screen::Display(dt);
     m_gui.Draw_Text_Id("Title", Menu_Text_Id("menu_controls_title"), Text_Color::Gold, false, nullptr, 8);
-    const Action_Prompt prompts[2] = {{s32(Control_Switch_Preset), "choice_switch_controller_cfg"},
-                                      {Menu_Navigator::Control_Back, "choice_back"}};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", prompts, 2, 8);
+    m_gui.Draw_Button_Help(Controls_Prompt_Switch_Preset | Controls_Prompt_Back, 0, 8, -1, 1.0f, "ButtonHelp");
     m_gui.Draw_Text_Id("ModeTitle", Menu_Text_Id("menu_controls_current_mode"), Text_Color::Default, false, nullptr, 8);
     const s32 preset = Preset();
     m_gui.Draw_Text_Id("ModeValue",

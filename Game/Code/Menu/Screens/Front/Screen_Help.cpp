@@ -5,7 +5,6 @@
 #include "Input/Input.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
@@ -19,6 +18,9 @@
 using namespace JQZ_ORVO;
 
 namespace {
+
+// The prompt words of the page's line: back.
+constexpr u32 Help_Prompt_Back = 0x2;
 
 constexpr u32 Control_Previous_Page = 28;
 constexpr u32 Control_Next_Page = 29;
@@ -131,7 +133,6 @@ void Screen_Help::Display(float dt)
     } else {
         m_gui.Draw_Text_Id("Contents", Menu_Text_Id(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
     }
-    const Action_Prompt back = {Menu_Navigator::Control_Back, "choice_back"};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", &back, 1, 8);
+    m_gui.Draw_Button_Help(Help_Prompt_Back, 0, 8, -1, 1.0f, "ButtonHelp");
     Draw_Page_Turn_Prompts(m_gui);
 }

@@ -18,6 +18,14 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+// The prompt words of the save pages' lines: back, OK, retry, continue without saving; overwrite
+// in the second word.
+constexpr u32 Save_Prompt_Back = 0x2;
+constexpr u32 Save_Prompt_Ok = 0x40;
+constexpr u32 Save_Prompt_Retry = 0x80;
+constexpr u32 Save_Prompt_Continue_Without_Save = 0x200;
+constexpr u32 Save_Prompt_Overwrite_High = 0x20;
+
 bool Is_Error(s32 state) { return state >= Save_State_Failed && state <= Save_State_Load_Failed_6; }
 
 s32 Save_State_Now()
@@ -33,60 +41,7 @@ Screen_Change_Request Pop_One_Behind_Curtain()
     return request;
 }
 
-// "[Esc] Back", or "[Left]/[Right] Change" for a pair; false (nothing written) when the keyboard
-// gives one of the controls no key.
-bool Append_Prompt_Keys(Button_Prompt::Text_Buffer buffer, const Action_Prompt& prompt)
-{
-    char first[80], second[80] = "";
-    Button_Prompt::Keyboard_Text({first, sizeof(first)}, s32(Get_Default_Control_Button(0, u32(prompt.control))));
-    if (first[0] == 0)
-        return false;
-    if (prompt.paired_control >= 0) {
-        Button_Prompt::Keyboard_Text({second, sizeof(second)},
-                                     s32(Get_Default_Control_Button(0, u32(prompt.paired_control))));
-        if (second[0] == 0)
-            return false;
-        // A stick names both of its direction keys at once: the pair is then named once.
-        if (std::strcmp(first, second) == 0)
-            second[0] = 0;
-    }
-    const size_t used = std::strlen(buffer.data);
-    std::snprintf(buffer.data + used, buffer.size - used, "%s%s%s%s %s", used > 0 ? "  " : "", first,
-                  second[0] != 0 ? "/" : "", second, L10n::Tag_DB::Get_Text(u32(Menu_Text_Id(prompt.text_name)), true));
-    return true;
-}
-
 } // namespace
-
-const char* Format_Action_Prompts(char* buffer, u32 size, const Action_Prompt* prompts, u32 count)
-{
-    if (buffer == nullptr || size == 0)
-        return "";
-    buffer[0] = '\0';
-    // A keyboard player is shown the keys; a control the keyboard cannot give keeps its glyphs.
-    const bool keyboard = Is_Keyboard_In_Use();
-    for (u32 i = 0; i < count; ++i) {
-        const Action_Prompt& p = prompts[i];
-        if (keyboard && Append_Prompt_Keys({buffer, size}, p))
-            continue;
-        if (p.paired_control >= 0)
-            Button_Prompt::Append({buffer, size}, Menu_Text_Id(p.text_name),
-                                  Button_Prompt::Get_Action_Font_Image(p.control, 0),
-                                  Button_Prompt::Get_Action_Font_Image(p.paired_control, 0));
-        else
-            Button_Prompt::Append({buffer, size}, Menu_Text_Id(p.text_name),
-                                  Button_Prompt::Get_Action_Font_Image(p.control, 1),
-                                  Button_Prompt::Get_Action_Font_Image(p.control, 0));
-    }
-    return buffer;
-}
-
-void Draw_Action_Prompts(const Menu_GUI& gui, const char* box, const Action_Prompt* prompts, u32 count, s32 view)
-{
-    char text[512];
-    gui.Draw_Text(box, Format_Action_Prompts(text, sizeof(text), prompts, count), Text_Color::Default, true, nullptr, 0,
-                  view, -1, 1);
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -148,14 +103,9 @@ void Screen_Save_Base::Display(float dt)
         if (state <= Save_State_Loaded_Other || !save)
             return;
         m_gui.Draw_Text("Message", save->Get_Status_Text().C_Str(), Text_Color::Gold, true, nullptr, 0, 8, -1, 1);
-        Action_Prompt prompts[4] = {{Control_Continue_Without_Save, "choice_continue_without_save"},
-                                    {s32(Control_Retry), "choice_retry"}};
-        u32 count = 2;
-        if (m_back_allowed)
-            prompts[count++] = {Menu_Navigator::Control_Back, "choice_back"};
-        if (state == Save_State_Save_Failed_8)
-            prompts[count++] = {Control_Overwrite, "choice_overwrite"};
-        Draw_Action_Prompts(m_gui, "ButtonHelp", prompts, count, 8);
+        const u32 flags = Save_Prompt_Continue_Without_Save | Save_Prompt_Retry | (m_back_allowed ? Save_Prompt_Back : 0u);
+        const u32 flags2 = state == Save_State_Save_Failed_8 ? Save_Prompt_Overwrite_High : 0u;
+        m_gui.Draw_Button_Help(flags, flags2, 8, -1, 1.0f, "ButtonHelp");
         return;
     }
     if (state == Save_State_Saving)
@@ -233,8 +183,7 @@ void Screen_Load::Display(float dt)
     if (m_state != Wrong_Owner)
         return;
     m_gui.Draw_Text_Id("Message", Menu_Text_Id("save_game_wrong_owner_ps3"), Text_Color::Gold, true, nullptr, 8);
-    const Action_Prompt ok = {Menu_Navigator::Control_Accept, "choice_ok"};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", &ok, 1, 8);
+    m_gui.Draw_Button_Help(Save_Prompt_Ok, 0, 8, -1, 1.0f, "ButtonHelp");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,20 +3,6 @@
 
 #include "Menu/Popup_Screen.h"
 
-/// One button prompt: a control and its text.
-struct Action_Prompt {
-    JQZ_ORVO::s32 control;
-    const char* text_name;
-    /// A second control shown beside the first ("left/right Change"); -1: the first control in both
-    /// label styles.
-    JQZ_ORVO::s32 paired_control = -1;
-};
-/// The prompts' line, in order, written into buffer (cut at its size); returns buffer.
-const char* Format_Action_Prompts(char* buffer, JQZ_ORVO::u32 size, const Action_Prompt* prompts, JQZ_ORVO::u32 count);
-/// Draws the prompts, in order, in box of view through gui.
-void Draw_Action_Prompts(const Menu_GUI& gui, const char* box, const Action_Prompt* prompts, JQZ_ORVO::u32 count,
-                         JQZ_ORVO::s32 view);
-
 /// A yes / no question that starts on no.
 class Confirm_Popup : public Popup_Screen {
 public:

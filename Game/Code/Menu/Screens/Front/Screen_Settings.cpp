@@ -28,6 +28,11 @@ using namespace vzn;
 
 namespace {
 
+// The prompt words of the page's line: select, back, change.
+constexpr u32 Settings_Prompt_Select = 0x1;
+constexpr u32 Settings_Prompt_Back = 0x2;
+constexpr u32 Settings_Prompt_Change = 0x20;
+
 void Add_Line(Menu_Screen& screen, const char* label, const char* value)
 {
     char line[512];
@@ -302,12 +307,6 @@ void Screen_Settings::Update_Logic(float dt, Menu_Navigator& navigator)
     Set_Change_Request(Make_Replace_Request(popup.Get(), "", Screen_Change_Request::Fade_Out_In), true);
 }
 
-Action_Prompt Settings_Change_Prompt()
-{
-    // A value changes both ways: the prompt shows left and right, not the left glyph twice.
-    return {Menu_Navigator::Control_Left, "choice_change", Menu_Navigator::Control_Right};
-}
-
 void Screen_Settings::Display(float dt)
 {
     Menu_Screen::Display(dt);
@@ -316,11 +315,9 @@ void Screen_Settings::Display(float dt)
     if (m_gamma_picture)
         m_gamma_picture->Set_Alpha(m_gui.Get_Own_Alpha());
     const s32 selected = Get_Selected_Index();
-    Action_Prompt prompts[3] = {{Menu_Navigator::Control_Back, "choice_back"}, Settings_Change_Prompt()};
-    u32 count = 2;
-    if (selected >= 3 && selected <= 5)
-        prompts[count++] = {Menu_Navigator::Control_Accept, "choice_select"};
-    Draw_Action_Prompts(m_gui, "ButtonHelp", prompts, count, 8);
+    // The display's lines take their change only on accept.
+    const u32 select = selected >= 3 && selected <= 5 ? Settings_Prompt_Select : 0u;
+    m_gui.Draw_Button_Help(Settings_Prompt_Back | Settings_Prompt_Change | select, 0, 8, -1, 1.0f, "ButtonHelp");
 }
 
 Screen_Settings_Accept_Changes_Popup::Screen_Settings_Accept_Changes_Popup(s32 mode, bool vsync, bool fullscreen)

@@ -47,9 +47,6 @@ private:
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Settings();
-/// The settings' prompt for changing the selected value.
-Action_Prompt Settings_Change_Prompt();
-
 /// The volume bar of value: ten font images, the first int((value + 0.05) * 10) filled.
 JQZ_ORVO::String Make_Volume_Bar(float value);
 /// The exponent the gamma setting g (clamped to [0, 1]) gives the screen: 0.8 + 0.4 g.

@@ -582,53 +582,6 @@ TEST_F(Startup_Menu_Test, An_Invitation_Accepted_At_The_Title_Or_In_The_Main_Men
     }
 }
 
-TEST_F(Startup_Menu_Test, The_Settings_Change_Prompt_Shows_Left_And_Right)
-{
-    Set_Keyboard_In_Use(false); // a pad player sees the pad's glyphs
-    const Action_Prompt change = Settings_Change_Prompt();
-    char line[256];
-    const std::string text = Format_Action_Prompts(line, sizeof(line), &change, 1);
-    const std::string left = Button_Prompt::Get_Action_Image_Text(Left, 0);
-    const std::string right = Button_Prompt::Get_Action_Image_Text(Right, 0);
-    ASSERT_NE(left, right);
-    EXPECT_EQ(0u, text.find(left + "/" + right)) << text;
-    // Other prompts keep one control in both label styles.
-    const Action_Prompt back = {s32(Back), "choice_back"};
-    const std::string back_text = Format_Action_Prompts(line, sizeof(line), &back, 1);
-    EXPECT_EQ(0u, back_text.find(std::string(Button_Prompt::Get_Action_Image_Text(Back, 1)) + "/" +
-                                 Button_Prompt::Get_Action_Image_Text(Back, 0)))
-        << back_text;
-}
-
-TEST_F(Startup_Menu_Test, The_Pages_Prompt_Lines_Name_The_Keys_While_The_Keyboard_Is_In_Use)
-{
-    // The lines of the settings, controls, help, credits and gallery pages, as the title's and the
-    // pause's lines do.
-    Set_Keyboard_In_Use(true);
-    struct Case {
-        Action_Prompt prompt;
-        const char* expected;
-    } cases[] = {
-        {{s32(Back), "choice_back"}, "[Esc] "},
-        {{s32(Accept), "choice_select"}, "[Enter] "},
-        {Settings_Change_Prompt(), "] "},
-    };
-    char line[256];
-    for (const Case& c : cases) {
-        const std::string text = Format_Action_Prompts(line, sizeof(line), &c.prompt, 1);
-        SCOPED_TRACE(text);
-        EXPECT_EQ(0u, text.find('[')) << "keys first";
-        EXPECT_NE(std::string::npos, text.find(c.expected));
-        EXPECT_EQ(std::string::npos, text.find(Button_Prompt::Get_Action_Image_Text(c.prompt.control, 0)))
-            << "no pad glyph";
-    }
-    // Two prompts on one line, two spaces apart.
-    const Action_Prompt both[] = {{s32(Back), "choice_back"}, {s32(Accept), "choice_select"}};
-    const std::string text = Format_Action_Prompts(line, sizeof(line), both, 2);
-    EXPECT_NE(std::string::npos, text.find("  [Enter] ")) << text;
-    Set_Keyboard_In_Use(false);
-}
-
 TEST_F(Startup_Menu_Test, The_Help_Names_The_Keyboard_Keys_Of_The_Current_Key_Map)
 {
     const std::string keys = Format_Keyboard_Help();
