@@ -245,13 +245,17 @@ const Colour g_warm = {0.2f, 0.12f, 0.05f};
 const Colour g_beacon = {0.2f, 0.2f, 0.13f};
 const Colour g_gold = {0.21f, 0.17f, 0.07f};
 
+// The lowest a landmark's foot stands: where the range dips lower the landmark stands on a knoll
+// of the range's stone, so that it rises well above the hills in front, which drift across it.
+constexpr float Lowest_Foot = 98.0f;
+
 // Where a landmark of that half width stands near column `near`: on the highest stretch of the
-// crest close by, so that it rises clear of the hills in front. Its foot (the row under it) sinks
-// into the crest under all of it.
-void Stand(float near, float half_width, float& cx, float& foot)
+// crest close by, its foot (the row under it) sunk into the crest under all of it, or on a knoll
+// raised from there.
+void Stand(Picture& p, const Picture& sky, float near, float half_width, float& cx, float& foot)
 {
     u32 best = Menu_Background_Height;
-    for (int x = int(near) - 24; x <= int(near) + 24; ++x) {
+    for (int x = int(near) - 6; x <= int(near) + 6; ++x) {
         u32 lowest = 0;
         for (int dx = -int(half_width); dx <= int(half_width); ++dx)
             lowest = std::max(lowest, Menu_Ridge_Top(u32(x + dx + int(Menu_Background_Width))));
@@ -261,6 +265,21 @@ void Stand(float near, float half_width, float& cx, float& foot)
         }
     }
     foot = float(best) + 2.0f;
+    if (foot <= Lowest_Foot)
+        return;
+    // The knoll: the stone the sky shows under its crest, widening down to the range.
+    for (int y = int(Lowest_Foot) - 1; y < int(foot); ++y) {
+        const float spread = half_width + 2.0f + float(y - int(Lowest_Foot)) * 0.9f;
+        for (int x = int(cx - spread); x <= int(cx + spread); ++x) {
+            const u32 column = u32(x + int(Menu_Background_Width)) % Menu_Background_Width;
+            const u32 stone = std::min(Menu_Ridge_Top(column) + 3, Menu_Background_Height - 1);
+            if (u32(y) >= stone)
+                continue;
+            const u8* t = &sky.texels[(size_t(stone) * sky.width + column) * 4];
+            Put(p, column, u32(y), {float(t[2]) / 255.0f, float(t[1]) / 255.0f, float(t[0]) / 255.0f});
+        }
+    }
+    foot = Lowest_Foot;
 }
 
 void Paint_Fields_Gate(Picture& p, float cx, float foot)
@@ -276,10 +295,14 @@ void Paint_Fields_Gate(Picture& p, float cx, float foot)
 
 void Paint_Hollow_Camp(Picture& p, float cx, float foot)
 {
-    // A tent, and its fire beside it.
-    for (int row = 0; row < 11; ++row)
-        Fill_Rect(p, cx - 3 - float(row) * 0.7f, foot - 11 + float(row), cx - 2 + float(row) * 0.7f, foot - 10 + float(row),
+    // A tent with its pole, and its fire beside it, smoke rising from it.
+    for (int row = 0; row < 15; ++row)
+        Fill_Rect(p, cx - 4 - float(row) * 0.5f, foot - 15 + float(row), cx - 3 + float(row) * 0.5f, foot - 14 + float(row),
                   g_landmark);
+    Fill_Rect(p, cx - 4, foot - 18, cx - 3, foot - 15, g_landmark);
+    for (int rise = 6; rise < 20; ++rise)
+        Blend(p, int(cx + 6.0f + 1.5f * std::sin(float(rise) * 0.5f)), int(foot) - rise, g_landmark,
+              0.6f * (1.0f - float(rise) / 20.0f));
     Glow(p, cx + 6, foot - 4, 8.0f, g_warm, 0.7f);
     Fill_Rect(p, cx + 3, foot - 2, cx + 10, foot, g_landmark);
     Fill_Disc(p, cx + 6.5f, foot - 3.5f, 2.2f, g_fire);
@@ -313,7 +336,7 @@ void Paint_Last_Gate(Picture& p, float cx, float foot)
             const float edge = 1.0f - std::fabs(float(x) + 0.5f - cx) / 4.5f;
             Blend(p, x, y, g_beacon, 0.5f * edge * (0.3f + 0.7f * float(y) / arch));
         }
-    Glow(p, cx, arch + 4, 16.0f, g_gold, 0.6f);
+    Glow(p, cx, arch + 4, 12.0f, g_gold, 0.6f);
     // The gate: two posts under a round arch, the opening full of light.
     for (u32 y = 0; y < p.height; ++y)
         for (u32 x = 0; x < p.width; ++x) {
@@ -335,18 +358,25 @@ Picture Paint_Menu_Progress(u32 progress)
 {
     Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
     using Painter = void (*)(Picture&, float, float);
+    // Where each stands along half the picture (a screen's width). The journey is told twice, half
+    // the picture apart, so that however far the sky has drifted the screen shows every landmark
+    // reached once; the first two half a screen apart, so that the menu's panel in the middle
+    // never hides both.
     const struct {
         float near, half_width;
         Painter paint;
     } landmarks[Menu_Progress_Count] = {
-        {0.1f, 9.0f, Paint_Fields_Gate},     {0.27f, 10.0f, Paint_Hollow_Camp}, {0.45f, 5.0f, Paint_Under_Tower},
-        {0.65f, 6.0f, Paint_Heights_Beacon}, {0.85f, 10.0f, Paint_Last_Gate},
+        {0.14f, 9.0f, Paint_Fields_Gate},   {0.64f, 10.0f, Paint_Hollow_Camp},    {0.35f, 5.0f, Paint_Under_Tower},
+        {0.85f, 6.0f, Paint_Heights_Beacon}, {0.475f, 10.0f, Paint_Last_Gate},
     };
-    for (u32 i = 0; i < std::min(progress, Menu_Progress_Count); ++i) {
-        float cx = 0.0f, foot = 0.0f;
-        Stand(landmarks[i].near * float(Menu_Background_Width), landmarks[i].half_width, cx, foot);
-        landmarks[i].paint(p, cx, foot);
-    }
+    const float half = float(Menu_Background_Width) / 2.0f;
+    const Picture sky = progress > 0 ? Paint_Menu_Sky(1) : Picture();
+    for (u32 i = 0; i < std::min(progress, Menu_Progress_Count); ++i)
+        for (const float copy : {0.0f, half}) {
+            float cx = 0.0f, foot = 0.0f;
+            Stand(p, sky, copy + landmarks[i].near * half, landmarks[i].half_width, cx, foot);
+            landmarks[i].paint(p, cx, foot);
+        }
     return p;
 }
 

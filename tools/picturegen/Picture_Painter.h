@@ -40,7 +40,8 @@ Picture Paint_Menu_Sky(JQZ_ORVO::u32 kind);
 Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
 /// The main menu's journey, drawn over its day sky and drifting with it: picture p (1 to
 /// Menu_Progress_Count) holds the landmarks of the chapters reached, standing on the sky's far
-/// range, and is clear elsewhere. Each holds the one before it and one more: 1 the fields' gate,
+/// range (each twice, half the picture apart: one of each is always on screen), and is clear
+/// elsewhere. Each holds the one before it and one more: 1 the fields' gate,
 /// 2 the hollow's camp fire, 3 the under-ways' tower, 4 the heights' beacon, 5 the last gate lit,
 /// its light rising to the top of the sky: the story done. Dim like the scenes, their lights a
 /// little brighter.

@@ -216,7 +216,7 @@ TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menu
         ASSERT_EQ(Menu_Background_Width, now.width);
         ASSERT_EQ(Menu_Background_Height, now.height);
         size_t drawn = 0;
-        u32 top = now.height, new_texels = 0;
+        u32 new_texels = 0, new_in_half[2] = {0, 0}, top_in_half[2] = {now.height, now.height};
         bool on_the_range = false;
         for (u32 x = 0; x < now.width; ++x) {
             u32 lowest = 0;
@@ -232,7 +232,9 @@ TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menu
                     continue;
                 }
                 ++new_texels;
-                top = std::min(top, y);
+                const int half = x < now.width / 2 ? 0 : 1;
+                ++new_in_half[half];
+                top_in_half[half] = std::min(top_in_half[half], y);
                 lowest = y;
                 any = true;
             }
@@ -240,8 +242,12 @@ TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menu
         }
         EXPECT_GT(new_texels, 40u) << "a landmark more than the picture before";
         EXPECT_TRUE(on_the_range) << "it stands on the range, not in the air";
-        EXPECT_LT(top + 6, hills_crest) << "it rises above the hills in front";
-        EXPECT_LT(drawn, now.texels.size() / 4 / 16) << "clear elsewhere";
+        EXPECT_LT(drawn, now.texels.size() / 4 / 8) << "clear elsewhere";
+        // Told in both halves of the picture: a screen's width apart, one of each is always in sight.
+        for (int half = 0; half < 2; ++half) {
+            EXPECT_GT(new_in_half[half], 20u) << half;
+            EXPECT_LT(top_in_half[half] + 12, hills_crest) << "it rises above the hills in front, " << half;
+        }
         // The picture wraps with the sky: nothing at its left and right edges to show a seam.
         for (u32 y = 0; y < now.height; ++y) {
             EXPECT_EQ(0, alpha(now, 0, y));
