@@ -132,6 +132,19 @@ void Lay_At_Foot(Picture& p, const Picture& layer)
             dst[3] = u8(std::lround(float(src[3]) + float(dst[3]) * (1.0f - a)));
         }
 }
+// The far range along the foot of a sky: the landmarks of the journey stand on its crest.
+Scenery_Texture Menu_Range(u32 kind)
+{
+    const Palette& palette = g_palettes[g_menu_palettes[kind % Menu_Background_Kinds]];
+    Scenery_Texture range;
+    range.kind = Scenery_Kind::Crags;
+    range.width = Menu_Background_Width;
+    range.height = Menu_Background_Height / 2;
+    range.seed = 0xFA00u + kind;
+    const Colour far = Mix(palette.far_hills, palette.sky_bottom, 0.3f);
+    range.colours = {Menu_Argb(far), Menu_Argb(Lighter(far, 0.35f))};
+    return range;
+}
 } // namespace
 
 Picture Paint_Menu_Sky(u32 kind)
@@ -152,14 +165,7 @@ Picture Paint_Menu_Sky(u32 kind)
     Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.09f, Lighter(palette.sun, 0.3f));
     Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.08f, palette.sun);
     // The far range belongs to the sky: it moves with it.
-    Scenery_Texture range;
-    range.kind = Scenery_Kind::Crags;
-    range.width = Menu_Background_Width;
-    range.height = Menu_Background_Height / 2;
-    range.seed = 0xFA00u + kind;
-    const Colour far = Mix(palette.far_hills, palette.sky_bottom, 0.3f);
-    range.colours = {Menu_Argb(far), Menu_Argb(Lighter(far, 0.35f))};
-    Lay_At_Foot(p, Paint_Scenery_Texture(range));
+    Lay_At_Foot(p, Paint_Scenery_Texture(Menu_Range(kind)));
     Dim(p, Menu_Brightness);
     return p;
 }
@@ -184,6 +190,193 @@ Picture Paint_Menu_Hills(u32 kind)
     woods.colours = {Menu_Argb(palette.ground), Menu_Argb(Lighter(palette.ground, 0.25f))};
     Lay_At_Foot(p, Paint_Scenery_Texture(woods));
     Dim(p, Menu_Brightness);
+    return p;
+}
+
+u32 Menu_Ridge_Top(u32 x)
+{
+    static const std::vector<u32> tops = [] {
+        const Picture range = Paint_Scenery_Texture(Menu_Range(1));
+        std::vector<u32> out(range.width, Menu_Background_Height);
+        for (u32 column = 0; column < range.width; ++column)
+            for (u32 y = 0; y < range.height; ++y)
+                if (range.texels[(size_t(y) * range.width + column) * 4 + 3] >= 128) {
+                    out[column] = y + (Menu_Background_Height - range.height);
+                    break;
+                }
+        return out;
+    }();
+    return tops[x % tops.size()];
+}
+
+namespace {
+
+// Straight alpha over what is there: a clear texel takes the colour alone.
+void Blend(Picture& p, int x, int y, Colour c, float alpha)
+{
+    if (x < 0 || y < 0 || u32(x) >= p.width || u32(y) >= p.height || alpha <= 0.0f)
+        return;
+    u8* t = &p.texels[(size_t(y) * p.width + u32(x)) * 4];
+    alpha = std::min(alpha, 1.0f);
+    const float under = float(t[3]) / 255.0f * (1.0f - alpha), out = alpha + under;
+    const float source[3] = {c.b, c.g, c.r};
+    for (int k = 0; k < 3; ++k)
+        t[k] = u8(std::lround(std::clamp((source[k] * alpha + float(t[k]) / 255.0f * under) / out, 0.0f, 1.0f) * 255.0f));
+    t[3] = u8(std::lround(out * 255.0f));
+}
+
+// A soft light: strongest at its middle, gone at its radius.
+void Glow(Picture& p, float cx, float cy, float radius, Colour c, float strength)
+{
+    for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+        for (int x = int(cx - radius); x <= int(cx + radius); ++x) {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            const float fall = 1.0f - std::sqrt(dx * dx + dy * dy) / radius;
+            if (fall > 0.0f)
+                Blend(p, x, y, c, strength * fall * fall);
+        }
+}
+
+// The landmarks are painted as dim as the scenes they stand in (their lights a little brighter),
+// dark against the day sky so that they read as shapes on the crest.
+const Colour g_landmark = {0.025f, 0.028f, 0.04f};
+const Colour g_fire = {0.22f, 0.12f, 0.04f};
+const Colour g_warm = {0.2f, 0.12f, 0.05f};
+const Colour g_beacon = {0.2f, 0.2f, 0.13f};
+const Colour g_gold = {0.21f, 0.17f, 0.07f};
+
+// The lowest a landmark's foot stands: where the range dips lower the landmark stands on a knoll
+// of the range's stone, so that it rises well above the hills in front, which drift across it.
+constexpr float Lowest_Foot = 98.0f;
+
+// Where a landmark of that half width stands near column `near`: on the highest stretch of the
+// crest close by, its foot (the row under it) sunk into the crest under all of it, or on a knoll
+// raised from there.
+void Stand(Picture& p, const Picture& sky, float near, float half_width, float& cx, float& foot)
+{
+    u32 best = Menu_Background_Height;
+    for (int x = int(near) - 6; x <= int(near) + 6; ++x) {
+        u32 lowest = 0;
+        for (int dx = -int(half_width); dx <= int(half_width); ++dx)
+            lowest = std::max(lowest, Menu_Ridge_Top(u32(x + dx + int(Menu_Background_Width))));
+        if (lowest < best) {
+            best = lowest;
+            cx = float(x) + 0.5f;
+        }
+    }
+    foot = float(best) + 2.0f;
+    if (foot <= Lowest_Foot)
+        return;
+    // The knoll: the stone the sky shows under its crest, widening down to the range.
+    for (int y = int(Lowest_Foot) - 1; y < int(foot); ++y) {
+        const float spread = half_width + 2.0f + float(y - int(Lowest_Foot)) * 0.9f;
+        for (int x = int(cx - spread); x <= int(cx + spread); ++x) {
+            const u32 column = u32(x + int(Menu_Background_Width)) % Menu_Background_Width;
+            const u32 stone = std::min(Menu_Ridge_Top(column) + 3, Menu_Background_Height - 1);
+            if (u32(y) >= stone)
+                continue;
+            const u8* t = &sky.texels[(size_t(stone) * sky.width + column) * 4];
+            Put(p, column, u32(y), {float(t[2]) / 255.0f, float(t[1]) / 255.0f, float(t[0]) / 255.0f});
+        }
+    }
+    foot = Lowest_Foot;
+}
+
+void Paint_Fields_Gate(Picture& p, float cx, float foot)
+{
+    Fill_Rect(p, cx - 7, foot - 15, cx - 4, foot, g_landmark);
+    Fill_Rect(p, cx + 4, foot - 15, cx + 7, foot, g_landmark);
+    Fill_Rect(p, cx - 9, foot - 18, cx + 9, foot - 15, g_landmark);
+    // A pennant over it.
+    Fill_Rect(p, cx + 6, foot - 25, cx + 7, foot - 18, g_landmark);
+    for (int row = 0; row < 4; ++row)
+        Fill_Rect(p, cx + 7, foot - 25 + float(row), cx + 7 + float(4 - row), foot - 24 + float(row), g_warm);
+}
+
+void Paint_Hollow_Camp(Picture& p, float cx, float foot)
+{
+    // A tent with its pole, and its fire beside it, smoke rising from it.
+    for (int row = 0; row < 15; ++row)
+        Fill_Rect(p, cx - 4 - float(row) * 0.5f, foot - 15 + float(row), cx - 3 + float(row) * 0.5f, foot - 14 + float(row),
+                  g_landmark);
+    Fill_Rect(p, cx - 4, foot - 18, cx - 3, foot - 15, g_landmark);
+    for (int rise = 6; rise < 20; ++rise)
+        Blend(p, int(cx + 6.0f + 1.5f * std::sin(float(rise) * 0.5f)), int(foot) - rise, g_landmark,
+              0.6f * (1.0f - float(rise) / 20.0f));
+    Glow(p, cx + 6, foot - 4, 8.0f, g_warm, 0.7f);
+    Fill_Rect(p, cx + 3, foot - 2, cx + 10, foot, g_landmark);
+    Fill_Disc(p, cx + 6.5f, foot - 3.5f, 2.2f, g_fire);
+}
+
+void Paint_Under_Tower(Picture& p, float cx, float foot)
+{
+    Fill_Rect(p, cx - 4, foot - 28, cx + 4, foot, g_landmark);
+    for (const float at : {-5.0f, -1.0f, 3.0f})
+        Fill_Rect(p, cx + at, foot - 32, cx + at + 2, foot - 28, g_landmark);
+    Fill_Rect(p, cx - 1, foot - 23, cx + 1, foot - 19, g_fire);
+}
+
+void Paint_Heights_Beacon(Picture& p, float cx, float foot)
+{
+    // A cairn, a mast on it and the beacon's fire at its top.
+    for (int row = 0; row < 6; ++row)
+        Fill_Rect(p, cx - float(row) - 1, foot - 6 + float(row), cx + float(row) + 1, foot - 5 + float(row), g_landmark);
+    Fill_Rect(p, cx - 1, foot - 31, cx + 1, foot - 5, g_landmark);
+    Fill_Rect(p, cx - 3, foot - 33, cx + 3, foot - 31, g_landmark);
+    Glow(p, cx, foot - 35, 10.0f, g_beacon, 0.75f);
+    Fill_Disc(p, cx, foot - 35, 2.2f, g_beacon);
+}
+
+void Paint_Last_Gate(Picture& p, float cx, float foot)
+{
+    // Its light rises to the top of the sky: the journey is over.
+    const float arch = foot - 22;
+    for (int y = 0; y < int(arch); ++y)
+        for (int x = int(cx) - 4; x <= int(cx) + 4; ++x) {
+            const float edge = 1.0f - std::fabs(float(x) + 0.5f - cx) / 4.5f;
+            Blend(p, x, y, g_beacon, 0.5f * edge * (0.3f + 0.7f * float(y) / arch));
+        }
+    Glow(p, cx, arch + 4, 12.0f, g_gold, 0.6f);
+    // The gate: two posts under a round arch, the opening full of light.
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - arch;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const bool below = float(y) + 0.5f >= arch && float(y) < foot;
+            const bool opening = below ? std::fabs(dx) < 6.0f : r < 6.0f;
+            const bool stone = below ? std::fabs(dx) >= 6.0f && std::fabs(dx) < 10.0f : r >= 6.0f && r < 10.0f;
+            if (opening)
+                Put(p, x, y, g_gold);
+            else if (stone)
+                Put(p, x, y, g_landmark);
+        }
+}
+
+} // namespace
+
+Picture Paint_Menu_Progress(u32 progress)
+{
+    Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
+    using Painter = void (*)(Picture&, float, float);
+    // Where each stands along half the picture (a screen's width). The journey is told twice, half
+    // the picture apart, so that however far the sky has drifted the screen shows every landmark
+    // reached once; the first two half a screen apart, so that the menu's panel in the middle
+    // never hides both.
+    const struct {
+        float near, half_width;
+        Painter paint;
+    } landmarks[Menu_Progress_Count] = {
+        {0.14f, 9.0f, Paint_Fields_Gate},   {0.64f, 10.0f, Paint_Hollow_Camp},    {0.35f, 5.0f, Paint_Under_Tower},
+        {0.85f, 6.0f, Paint_Heights_Beacon}, {0.475f, 10.0f, Paint_Last_Gate},
+    };
+    const float half = float(Menu_Background_Width) / 2.0f;
+    const Picture sky = progress > 0 ? Paint_Menu_Sky(1) : Picture();
+    for (u32 i = 0; i < std::min(progress, Menu_Progress_Count); ++i)
+        for (const float copy : {0.0f, half}) {
+            float cx = 0.0f, foot = 0.0f;
+            Stand(p, sky, copy + landmarks[i].near * half, landmarks[i].half_width, cx, foot);
+            landmarks[i].paint(p, cx, foot);
+        }
     return p;
 }
 

@@ -38,6 +38,17 @@ constexpr JQZ_ORVO::u32 Menu_Background_Width = 512;
 constexpr JQZ_ORVO::u32 Menu_Background_Height = 144;
 Picture Paint_Menu_Sky(JQZ_ORVO::u32 kind);
 Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
+/// The main menu's journey, drawn over its day sky and drifting with it: picture p (1 to
+/// Menu_Progress_Count) holds the landmarks of the chapters reached, standing on the sky's far
+/// range (each twice, half the picture apart: one of each is always on screen), and is clear
+/// elsewhere. Each holds the one before it and one more: 1 the fields' gate,
+/// 2 the hollow's camp fire, 3 the under-ways' tower, 4 the heights' beacon, 5 the last gate lit,
+/// its light rising to the top of the sky: the story done. Dim like the scenes, their lights a
+/// little brighter.
+constexpr JQZ_ORVO::u32 Menu_Progress_Count = 5;
+Picture Paint_Menu_Progress(JQZ_ORVO::u32 progress);
+/// The top row of the day sky's far range at column x: the crest the landmarks stand on.
+JQZ_ORVO::u32 Menu_Ridge_Top(JQZ_ORVO::u32 x);
 /// The book's page behind the in-game pages (the maps, the progress, a challenge's result): an ink-blue
 /// sheet with fine gilt lines along its edges, dim like the menus' scenes, 16:9 like the screen it covers.
 constexpr JQZ_ORVO::u32 Menu_Page_Width = 512;

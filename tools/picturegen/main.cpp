@@ -1,6 +1,6 @@
 // tessery_picturegen: writes the menus' pictures (the gallery's views of the levels, its locked picture and
 // the controls screen's pad and keyboard) as DDS textures with the stream description of their
-// scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem, and the icons
+// scenes, and the screen pictures (loading pictures, menu backgrounds and the journey's landmarks, the title's emblem, and the icons
 // of an icons' description: the tutorial pages' pictures and the HUD's) with theirs. With --scenery, paints the levels' textures from their description and writes their layers' blocks.
 #include "Icon_Picture.h"
 #include "Picture_Painter.h"
@@ -68,8 +68,8 @@ int main(int argc, char** argv)
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
-                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, menu_page.dds, title_emblem.dds,\n"
-                   "  cursor_arrow.dds, gamma_chart.dds, each described icon NAME.dds and\n"
+                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, menu_progress_N.dds, menu_page.dds,\n"
+                   "  title_emblem.dds, cursor_arrow.dds, gamma_chart.dds, each described icon NAME.dds and\n"
                    "  screen_pictures.txt;\n"
                    "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
                    stderr);
@@ -126,6 +126,10 @@ int main(int argc, char** argv)
         const std::string number = std::to_string(k + 1);
         screens.push_back({Paint_Menu_Sky(k), {"menu_sky_" + number + ".dds", "menu_sky_" + number}});
         screens.push_back({Paint_Menu_Hills(k), {"menu_hills_" + number + ".dds", "menu_hills_" + number}});
+    }
+    for (JQZ_ORVO::u32 p = 1; p <= Menu_Progress_Count; ++p) {
+        const std::string number = std::to_string(p);
+        screens.push_back({Paint_Menu_Progress(p), {"menu_progress_" + number + ".dds", "menu_progress_" + number}});
     }
     screens.push_back({Paint_Menu_Page(), {"menu_page.dds", "menu_page"}});
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});

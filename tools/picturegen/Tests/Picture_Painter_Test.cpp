@@ -183,3 +183,76 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_A_Page_A
     for (const char* expected : {"emblem_texture", "emblem_material", "emblem_mesh"})
         EXPECT_EQ(1u, names.count(expected)) << expected;
 }
+
+// The main menu's journey: each picture keeps the landmarks of the one before and adds one, standing
+// on the day sky's far range and rising above the highest crest of the hills in front, so that it
+// is seen wherever the layers have drifted; clear elsewhere and as dim as the scenes.
+TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menus_Far_Range)
+{
+    auto alpha = [](const Picture& p, u32 x, u32 y) { return p.texels[(size_t(y) * p.width + x) * 4 + 3]; };
+    const Picture sky = Paint_Menu_Sky(1), hills = Paint_Menu_Hills(1);
+    u32 hills_crest = hills.height;
+    for (u32 x = 0; x < hills.width; ++x)
+        for (u32 y = 0; y < hills_crest; ++y)
+            if (alpha(hills, x, y) != 0) {
+                hills_crest = y;
+                break;
+            }
+    // The crest the landmarks stand on is the one the sky shows: lighter sky above it, the range's
+    // greener stone under it.
+    for (u32 x = 0; x < sky.width; x += 16) {
+        const u32 top = Menu_Ridge_Top(x);
+        ASSERT_GT(top, 3u);
+        ASSERT_LT(top + 2, sky.height);
+        EXPECT_GT(sky.texels[(size_t(top - 3) * sky.width + x) * 4], sky.texels[(size_t(top + 2) * sky.width + x) * 4])
+            << "column " << x;
+    }
+
+    Picture before = Paint_Menu_Progress(0);
+    ASSERT_EQ(std::vector<u8>(before.texels.size(), 0), before.texels) << "nothing reached: nothing drawn";
+    for (u32 p = 1; p <= Menu_Progress_Count; ++p) {
+        SCOPED_TRACE(p);
+        const Picture now = Paint_Menu_Progress(p);
+        ASSERT_EQ(Menu_Background_Width, now.width);
+        ASSERT_EQ(Menu_Background_Height, now.height);
+        size_t drawn = 0;
+        u32 new_texels = 0, new_in_half[2] = {0, 0}, top_in_half[2] = {now.height, now.height};
+        bool on_the_range = false;
+        for (u32 x = 0; x < now.width; ++x) {
+            u32 lowest = 0;
+            bool any = false;
+            for (u32 y = 0; y < now.height; ++y) {
+                const size_t at = (size_t(y) * now.width + x) * 4;
+                if (alpha(now, x, y) == 0)
+                    continue;
+                ++drawn;
+                ASSERT_LE(std::max({now.texels[at], now.texels[at + 1], now.texels[at + 2]}), 0x38) << x << ", " << y;
+                if (alpha(before, x, y) != 0) {
+                    ASSERT_EQ(0, std::memcmp(&before.texels[at], &now.texels[at], 4)) << "kept from before: " << x << ", " << y;
+                    continue;
+                }
+                ++new_texels;
+                const int half = x < now.width / 2 ? 0 : 1;
+                ++new_in_half[half];
+                top_in_half[half] = std::min(top_in_half[half], y);
+                lowest = y;
+                any = true;
+            }
+            on_the_range |= any && lowest >= Menu_Ridge_Top(x);
+        }
+        EXPECT_GT(new_texels, 40u) << "a landmark more than the picture before";
+        EXPECT_TRUE(on_the_range) << "it stands on the range, not in the air";
+        EXPECT_LT(drawn, now.texels.size() / 4 / 8) << "clear elsewhere";
+        // Told in both halves of the picture: a screen's width apart, one of each is always in sight.
+        for (int half = 0; half < 2; ++half) {
+            EXPECT_GT(new_in_half[half], 20u) << half;
+            EXPECT_LT(top_in_half[half] + 12, hills_crest) << "it rises above the hills in front, " << half;
+        }
+        // The picture wraps with the sky: nothing at its left and right edges to show a seam.
+        for (u32 y = 0; y < now.height; ++y) {
+            EXPECT_EQ(0, alpha(now, 0, y));
+            EXPECT_EQ(0, alpha(now, now.width - 1, y));
+        }
+        before = now;
+    }
+}

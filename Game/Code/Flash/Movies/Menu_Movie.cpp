@@ -1,4 +1,5 @@
-// Menu_Movie: the background scenes' choice, drift, fade and transition sweep, and their quads.
+// Menu_Movie: the background scenes' choice, drift, fade and transition sweep, and their quads; the
+// main menu's landmarks of the journey.
 #include "Flash/Movies/Menu_Movie.h"
 
 #include "Core/MiniMD5.h"
@@ -49,6 +50,11 @@ int Menu_Movie::Pictures_Of(int scene)
     }
 }
 
+int Menu_Movie::Progress_Of(int value)
+{
+    return value >= 2 && value <= 2 + Progress_Pictures ? value - 2 : 0;
+}
+
 bool Menu_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned count, std::string*)
 {
     if (std::strcmp(path, "_root.CALLBACK_set_background") == 0) {
@@ -85,14 +91,22 @@ void Menu_Movie::Make_Quads()
     if (m_quads_made || !Get_Menu_Layers())
         return;
     const float c0[2] = {0.0f, 1.0f}, c1[2] = {Layer_Width, -1.0f};
+    // Back to front in slots of their own (a slot orders quads by depth, and these are all flat):
+    // the sky, the journey's landmarks standing on its range, the hills.
     for (int s = 0; s < Picture_Sets; ++s)
         for (int l = 0; l < Layer_Count; ++l) {
             char key[32];
             std::snprintf(key, sizeof key, l == 0 ? "MENU_SKY_%d" : "MENU_HILLS_%d", s + 1);
             for (auto& quad : m_layers[s][l])
                 Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f,
-                                       Menu_Quad_Render_Slot - 2 + JQZ_ORVO::u32(l));
+                                       l == 0 ? Menu_Quad_Render_Slot - 3 : Menu_Quad_Render_Slot - 1);
         }
+    for (int p = 0; p < Progress_Pictures; ++p) {
+        char key[32];
+        std::snprintf(key, sizeof key, "MENU_PROGRESS_%d", p + 1);
+        for (auto& quad : m_progress[p])
+            Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f, Menu_Quad_Render_Slot - 2);
+    }
     Create_Menu_Layer_Full_Screen_Quad(m_page, Background_View, Generate_MiniMD5("MENU_PAGE"), 0.0f,
                                        Menu_Quad_Render_Slot - 2);
     const float e0[2] = {-Emblem_Half, Emblem_Half}, e1[2] = {Emblem_Half, -Emblem_Half};
@@ -110,6 +124,7 @@ void Menu_Movie::Present(bool shown)
     d = Shown();
     d.scene = shown ? Scene_Of(m_value) : 0;
     d.pictures = Pictures_Of(d.scene);
+    d.progress = d.scene == 2 ? Progress_Of(m_value) : 0;
     // While screens change the front hills sink away and come back, and the sky dims with them.
     const float sweep = std::sin(m_phase * std::numbers::pi_v<float>);
     // Over the game the scenes are veils: the level stays in sight behind the page.
@@ -136,6 +151,17 @@ void Menu_Movie::Present(bool shown)
                     Hud_Text::Place_Quad(*quad, d.layer_x[l] + Layer_Width * float(half), l == 1 ? d.hills_y : 0.0f,
                                          1.0f);
             }
+    // The landmarks stand on the sky's range: they drift and dim with it.
+    for (int p = 0; p < Progress_Pictures; ++p)
+        for (int half = 0; half < 2; ++half) {
+            auto& quad = m_progress[p][half];
+            if (!quad)
+                continue;
+            const bool on = d.progress == p + 1;
+            quad->Set_Alpha(on ? d.layer_alpha[0] : 0.0f);
+            if (on)
+                Hud_Text::Place_Quad(*quad, d.layer_x[0] + Layer_Width * float(half), 0.0f, 1.0f);
+        }
     if (m_page)
         m_page->Set_Alpha(d.page_alpha);
     if (m_emblem) {

@@ -42,19 +42,22 @@ protected:
 } // namespace
 
 // The front end's scenes stand opaque; over the game the pause's and a challenge's opening veil the
-// level, and the book's pages lie on the still page.
+// level, and the book's pages lie on the still page. The main menu's values 2 to 7 are the day
+// scene with the landmarks of none to all five chapters of the journey.
 TEST_F(Menu_Movie_Test, Each_Background_Value_Shows_Its_Scene)
 {
     const float veil = Menu_Movie::Veil_Alpha, page = Menu_Movie::Page_Alpha;
     struct Row {
         int value;
-        int scene, pictures;
+        int scene, pictures, progress;
         float layers, page;
         bool emblem;
     } rows[] = {
-        {1, 1, 0, 1.0f, 0.0f, true},    {2, 2, 1, 1.0f, 0.0f, false},   {7, 2, 1, 1.0f, 0.0f, false},
-        {8, 3, 2, veil, 0.0f, false},   {9, 4, -1, 0.0f, page, false},  {10, 5, 0, veil, 0.0f, false},
-        {0, 0, -1, 0.0f, 0.0f, false},  {11, 0, -1, 0.0f, 0.0f, false}, {-3, 0, -1, 0.0f, 0.0f, false},
+        {1, 1, 0, 0, 1.0f, 0.0f, true},    {2, 2, 1, 0, 1.0f, 0.0f, false},   {3, 2, 1, 1, 1.0f, 0.0f, false},
+        {4, 2, 1, 2, 1.0f, 0.0f, false},   {5, 2, 1, 3, 1.0f, 0.0f, false},   {6, 2, 1, 4, 1.0f, 0.0f, false},
+        {7, 2, 1, 5, 1.0f, 0.0f, false},   {8, 3, 2, 0, veil, 0.0f, false},   {9, 4, -1, 0, 0.0f, page, false},
+        {10, 5, 0, 0, veil, 0.0f, false},  {0, 0, -1, 0, 0.0f, 0.0f, false},  {11, 0, -1, 0, 0.0f, 0.0f, false},
+        {-3, 0, -1, 0, 0.0f, 0.0f, false}, {4, 2, 1, 2, 1.0f, 0.0f, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);
@@ -63,6 +66,7 @@ TEST_F(Menu_Movie_Test, Each_Background_Value_Shows_Its_Scene)
         const Menu_Movie::Shown& shown = m_movie->Get_Shown();
         EXPECT_EQ(r.scene, shown.scene);
         EXPECT_EQ(r.pictures, shown.pictures);
+        EXPECT_EQ(r.progress, shown.progress);
         for (int l = 0; l < Menu_Movie::Layer_Count; ++l)
             EXPECT_FLOAT_EQ(r.layers, shown.layer_alpha[l]) << l;
         EXPECT_FLOAT_EQ(r.page, shown.page_alpha);
