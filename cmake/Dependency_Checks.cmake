@@ -1,7 +1,8 @@
 # The libraries this build makes from source (ENet, Lua): every object read their headers from the
 # build's own copies and never from a copy installed on the machine (tools/check_header_sources.py
 # reads Ninja's dependency records), with the check's own tests; and our patch to ENet applies
-# exactly or not at all (tools/tests/enet_patch_test.py).
+# exactly or not at all (tools/tests/enet_patch_test.py); and the set-up's and the new-root check's
+# reading of the machine's apt sources (tools/tests/apt_sources_test.py).
 tessery_test_selected(_dependency_checks_selected fresh unit)
 if(_dependency_checks_selected)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -18,5 +19,7 @@ if(_dependency_checks_selected)
   add_test(NAME ENet_Patch_Tests
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/enet_patch_test.py"
       --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}" --enet "${TESSERY_ENET_DIR}")
-  set_tests_properties(Check_Header_Sources_Tests ENet_Patch_Tests PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+  add_test(NAME Apt_Sources_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/apt_sources_test.py")
+  set_tests_properties(Check_Header_Sources_Tests ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit"
+    TIMEOUT 120)
 endif()

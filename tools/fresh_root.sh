@@ -71,49 +71,10 @@ fi
 
 # The Debian 12 entries of this machine's own package sources ("deb" only): the mirror debootstrap
 # fetches from, and the new root's own sources, as the installer would have written them.
-debian_stanzas() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v suite="$SUITE" '
-      function flush() {
-        if (n > 0 && is_deb && enabled && ours) { for (i = 1; i <= n; i++) print lines[i]; print "" }
-        n = 0; is_deb = 0; enabled = 1; ours = 0
-      }
-      BEGIN { n = 0; is_deb = 0; enabled = 1; ours = 0 }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      {
-        line = $0
-        if (tolower($1) == "types:") {
-          for (i = 2; i <= NF; i++) if ($i == "deb") is_deb = 1
-          line = "Types: deb"
-        } else if (tolower($1) == "enabled:" && tolower($2) == "no") {
-          enabled = 0
-        } else if (tolower($1) == "suites:") {
-          for (i = 2; i <= NF; i++) if ($i == suite || index($i, suite "-") == 1) ours = 1
-        }
-        lines[++n] = line
-      }
-      END { flush() }' "$f"
-  done
-}
-debian_lines() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk -v suite="$SUITE" '
-      $1 == "deb" {
-        uri = ""; at = ""
-        for (i = 2; i <= NF; i++) {
-          if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; continue }
-          if (uri == "") { uri = $i; continue }
-          at = $i; break
-        }
-        if (at == suite || index(at, suite "-") == 1) print
-      }' "$f"
-  done
-}
+# shellcheck source=tools/apt_sources.sh
+. "$ROOT/tools/apt_sources.sh"
+debian_stanzas() { apt_deb_stanzas "$SUITE"; }
+debian_lines() { apt_deb_lines "$SUITE"; }
 # The mirror: the URI of the first entry for the release itself (not its -updates or -security).
 release_mirror() {
   debian_stanzas | awk -v suite="$SUITE" '

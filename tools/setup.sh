@@ -70,56 +70,15 @@ fi
 SRC_BASE=/etc/apt/sources.list.d/tessery-deb-src
 CODENAME="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
 
-# deb822 stanzas of type deb for this release, retyped as deb-src.
-debian_source_stanzas() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    [ "$f" = "$SRC_BASE.sources" ] && continue
-    awk -v codename="$CODENAME" '
-      function flush() {
-        if (n > 0 && is_deb && enabled && ours) {
-          for (i = 1; i <= n; i++) print lines[i]
-          print ""
-        }
-        n = 0; is_deb = 0; enabled = 1; ours = 0
-      }
-      BEGIN { n = 0; is_deb = 0; enabled = 1; ours = 0 }
-      /^[ \t]*$/ { flush(); next }
-      {
-        line = $0
-        if (tolower($1) == "types:") {
-          for (i = 2; i <= NF; i++) if ($i == "deb") is_deb = 1
-          line = "Types: deb-src"
-        } else if (tolower($1) == "enabled:" && tolower($2) == "no") {
-          enabled = 0
-        } else if (tolower($1) == "suites:") {
-          for (i = 2; i <= NF; i++) if ($i == codename || index($i, codename "-") == 1) ours = 1
-        }
-        lines[++n] = line
-      }
-      END { flush() }' "$f"
-  done
-}
+# shellcheck source=tools/apt_sources.sh
+. "$ROOT/tools/apt_sources.sh"
 
-# One-line entries ("deb [options] uri suite components") for this release, as deb-src lines.
+# This release's deb entries, retyped as deb-src (our own files left out).
+debian_source_stanzas() {
+  apt_deb_stanzas "$CODENAME" "$SRC_BASE.sources" | sed 's/^Types: deb$/Types: deb-src/'
+}
 debian_source_lines() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    [ "$f" = "$SRC_BASE.list" ] && continue
-    awk -v codename="$CODENAME" '
-      $1 == "deb" {
-        suite = ""
-        for (i = 2; i <= NF; i++) {
-          if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; continue }
-          if (uri == "") { uri = $i; continue }
-          suite = $i; break
-        }
-        uri = ""
-        if (suite == codename || index(suite, codename "-") == 1) { sub(/^deb/, "deb-src"); print }
-      }' "$f"
-  done
+  apt_deb_lines "$CODENAME" "$SRC_BASE.list" | sed 's/^deb\([[:space:]]\)/deb-src\1/'
 }
 
 deb_src_enabled_elsewhere() {
