@@ -127,9 +127,8 @@ void Transition_State_Machine::Set_State(s32 state)
         else
             m_fade_out_sound = true;
         Screen_Transition* overlay = Get_Screen_Transition();
-        // Test runs that skip the level waits go black at once, and so does the game's first
-        // start: nothing of a level is on screen yet to fade (after the opening film, only black).
-        const bool instant = Get_Skip_Level_Waits_Option() || m_host.Get_Current_Level_Id() == 0;
+        // Test runs that skip the level waits go black at once.
+        const bool instant = Get_Skip_Level_Waits_Option();
         m_fade_duration = overlay != nullptr ? overlay->Start_Effect(Overlay_Effect(), true, instant) : 0.0f;
         m_fade_timer = 0.0f;
         if (Game_Controls* controls = m_host.Get_Controls()) {

@@ -18,7 +18,7 @@ namespace Testing {
 // The splash skipped, title, main menu, multiplayer; each screen is waited for, and the online
 // menu checks the user for a few steps (F13 does nothing) before its list takes keys.
 inline const std::string Coop_To_Online_Menu =
-    "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,"
+    "Screen=Screen_Splash,Return,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,"
     "Return,Screen=Screen_Multiplayer_Online,F13:10,";
 // Create game, off the public/private row, the first (empty) story slot; in the lobby, once the
 // partner's ready mark came in, ready and then start. Return is also the keyboard's start key.

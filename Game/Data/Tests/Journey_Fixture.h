@@ -22,7 +22,7 @@ namespace Testing {
 /// The splash skipped, the title, the main menu's first line: a new game without a save, Continue
 /// with one.
 inline const std::string To_Main_Menu =
-    "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+    "Screen=Screen_Splash,Return,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
 /// A new game in the first (empty) story slot.
 inline const std::string New_Story_Game = To_Main_Menu + ",Screen=Screen_Game_Parameter_Select,Return";
 

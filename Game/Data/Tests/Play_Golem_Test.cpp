@@ -26,7 +26,7 @@ using Testing::Error_Colour;
 namespace {
 
 // The splash skipped, the title, and the main menu's first line: Continue, with a save.
-const char* const To_Continue = "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+const char* const To_Continue = "Screen=Screen_Splash,Return,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
 
 // Where each "Input frames: step N at ... (x y)" line of the log from `from` up to `before` puts the
 // player.

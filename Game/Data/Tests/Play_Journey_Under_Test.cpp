@@ -54,7 +54,7 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     options.console = Testing::Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90"};
     options.environment = {{"TESSERY_CAPTURE_KEYS",
-                            "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,"
+                            "Screen=Screen_Splash,Return,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,"
                             "Screen=Screen_Game_Parameter_Select,Right,Down,Down,Return,"
                             "Screen=Screen_Challenge_Begin,Return"},
                            // Keys are played only for a capture; this one comes long after the stop.

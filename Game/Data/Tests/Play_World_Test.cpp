@@ -27,7 +27,7 @@ namespace {
 
 // The splash skipped, the title, the main menu's first line (a new game without a save, Continue
 // with one) and, for a new game, the first (empty) story slot.
-const std::string To_Main_Menu = "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+const std::string To_Main_Menu = "Screen=Screen_Splash,Return,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
 const std::string New_Game = To_Main_Menu + ",Screen=Screen_Game_Parameter_Select,Return";
 
 // The levels in the order the journey enters them.

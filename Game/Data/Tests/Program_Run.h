@@ -59,9 +59,9 @@ std::string Lines_With(const std::string& text, const char* needle);
 /// The capture at path as ARGB8888 pixels (the caller frees them), or null.
 SDL_Surface* Load_Capture(const std::string& path);
 
-/// Keys that skip the splash clip and wait until the title is shown: a run from the start whose
-/// checks are not about the splash spends its seconds elsewhere.
-inline constexpr const char* Skip_To_Title_Keys = "Screen=Screen_Splash,Return,Screen=Screen_Title";
+/// Keys that skip the splash clip, then the auto-save notice, and wait until the title is shown: a
+/// run from the start whose checks are not about the splash spends its seconds elsewhere.
+inline constexpr const char* Skip_To_Title_Keys = "Screen=Screen_Splash,Return,Return,Screen=Screen_Title";
 
 class Program_Run {
 public:

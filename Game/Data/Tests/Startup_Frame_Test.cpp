@@ -222,7 +222,7 @@ TEST_F(Startup_Frame_Test, The_Change_From_The_Splash_To_The_Title_Happens_Behin
     Expect_No_Ink({"the middle", -0.5, 0.5, -0.2, 0.2});
 }
 
-TEST_F(Startup_Frame_Test, A_Skipped_Clip_Leaves_The_Autosave_Notice_Up_For_A_Moment_Only)
+TEST_F(Startup_Frame_Test, A_Skipped_Clip_Leaves_The_Autosave_Notice_Up_Its_Five_Seconds)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -230,7 +230,8 @@ TEST_F(Startup_Frame_Test, A_Skipped_Clip_Leaves_The_Autosave_Notice_Up_For_A_Mo
     ASSERT_EQ("", walk.error);
     ASSERT_EQ(0, walk.code) << walk.console;
     // Frames are paced (one step each): the frames from the splash's capture, right before the
-    // key that skips the clip, to the title's tell how long the notice and the curtain held.
+    // key that skips the clip, to the title's tell how long the notice and the curtain held. The
+    // walk presses no second key for the notice.
     auto frame_of = [&](const std::string& file) {
         const std::string line = Testing::Lines_With(walk.console, ("/" + file).c_str());
         const size_t at = line.find("(frame ");
@@ -239,8 +240,10 @@ TEST_F(Startup_Frame_Test, A_Skipped_Clip_Leaves_The_Autosave_Notice_Up_For_A_Mo
     const int splash = frame_of("splash.bmp"), title = frame_of("title.bmp");
     ASSERT_GT(splash, 0) << walk.console;
     ASSERT_GT(title, splash) << walk.console;
-    // The notice once held its whole five seconds (300 steps) after a skip.
-    EXPECT_LT(title - splash, 240) << "from the skip to the title";
+    // The notice holds its five seconds (300 steps) after a skip too; the curtain then opens on the
+    // title within a few seconds.
+    EXPECT_GT(title - splash, 300) << "from the skip to the title";
+    EXPECT_LT(title - splash, 600) << "from the skip to the title";
 }
 
 TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)

@@ -20,7 +20,8 @@ namespace Lobby_Data {
 
 void Format_Value(u32 value, char (&out)[Value_Text_Size])
 {
-    std::snprintf(out, sizeof(out), "%u", value);
+    // Written signed, as every peer writes them: 2^31 and above come out negative.
+    std::snprintf(out, sizeof(out), "%d", static_cast<s32>(value));
 }
 
 bool Parse_Value(const char* text, u32& out)
@@ -40,7 +41,7 @@ bool Parse_Value(const char* text, u32& out)
     }
     if (*p != 0)
         return false;
-    // Values were once written signed: -2^31 to -1 stand for 2^31 to 2^32 - 1.
+    // Values are written signed: -2^31 to -1 stand for 2^31 to 2^32 - 1; unsigned text is taken too.
     if (negative) {
         if (magnitude > 0x80000000ull)
             return false;

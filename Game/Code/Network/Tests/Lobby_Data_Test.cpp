@@ -42,10 +42,16 @@ TEST(Lobby_Data, Values_Read_As_Unsigned_Decimal_Or_As_The_Signed_Text_Of_The_Sa
     }
     u32 value = 7;
     EXPECT_FALSE(Lobby_Data::Parse_Value(nullptr, value));
-    for (u32 v : {0u, 2147483648u, 3000000000u, 4294967295u}) {
+    // Written signed, read back whole.
+    const struct {
+        u32 value;
+        const char* text;
+    } written[] = {{0u, "0"}, {2147483647u, "2147483647"}, {2147483648u, "-2147483648"},
+                   {3000000000u, "-1294967296"}, {4294967295u, "-1"}};
+    for (const auto& [v, expected] : written) {
         char text[Lobby_Data::Value_Text_Size];
         Lobby_Data::Format_Value(v, text);
-        EXPECT_EQ(std::string(text), std::to_string(v));
+        EXPECT_EQ(std::string(text), expected);
         ASSERT_TRUE(Lobby_Data::Parse_Value(text, value));
         EXPECT_EQ(value, v);
     }
@@ -116,8 +122,9 @@ TEST_F(Lobby_Data_Test, Game_Keys_Travel_Unsigned_Also_Above_Two_To_The_31st)
         Online_Context_Scope scope(*m_owner);
         Lobby_Data::Write_Game_Data(*SteamMatchmaking(), m_lobby, created);
     }
-    EXPECT_EQ(Owner_Text("game_level"), "3000000000");
-    EXPECT_EQ(Owner_Text("arcade_chapter"), "4294967295");
+    // The lobby holds them as every peer writes them, signed.
+    EXPECT_EQ(Owner_Text("game_level"), "-1294967296");
+    EXPECT_EQ(Owner_Text("arcade_chapter"), "-1");
     EXPECT_EQ(Owner_Text("is_new_game"), "1");
     EXPECT_EQ(Owner_Text("public_slots"), "");
     EXPECT_EQ(Owner_Text("user_index"), "");

@@ -171,14 +171,14 @@ TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_Th
     Reset_Command_Line_Option_Values();
 }
 
-TEST_F(Transition_Test, The_Games_First_Start_Goes_Black_At_Once_For_No_Level_Is_On_Screen)
+TEST_F(Transition_Test, The_Games_First_Start_Fades_Out_As_Every_Transition_Does)
 {
-    // After the opening film the screen is already black: a fade would only hold it there.
+    // No level on screen yet: the fade out still runs its course (and plays no level-end sound).
     m_host.m_level = 0;
     Run({
-        {"first start: instant fade out", [&] { Post_Forced(Transition_Type::other_entry, 3, 0); }, 6, {"Effect out"},
-         {"1 r i"}, {}},
-        {"black at the next step", [&] { m_machine.Pre_Update(Transition_Step); }, 7, {"Screen is black", "Initiate"}, {}, {}},
+        {"first start: a fade out", [&] { Post_Forced(Transition_Type::other_entry, 3, 0); }, 6, {"Effect out"},
+         {"1 r -"}, {}},
+        {"not black at the next step", [&] { m_machine.Pre_Update(Transition_Step); }, 6, {}, {}, {}},
     });
     // Once a level shows, leaving it fades as ever.
     m_host.m_level = 3;

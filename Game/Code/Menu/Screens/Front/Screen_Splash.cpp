@@ -21,8 +21,6 @@ namespace {
 constexpr u32 Control_Start = 21;
 constexpr u32 Control_Accept = 22;
 constexpr float Notice_Seconds = 5.0f;
-// A player who skipped the clip wants on: the notice then shows only long enough to be seen.
-constexpr float Notice_Seconds_After_Skip = 1.5f;
 // The clip's picture lies in the menus' layer under the curtain (view 9).
 constexpr s32 Video_View = 8;
 constexpr u32 Video_Render_Slot = 6;
@@ -112,13 +110,12 @@ void Screen_Splash::Update_Logic(float dt, Menu_Navigator& navigator)
             return;
         if (!m_video_finished && m_video_open)
             Video::Pause_Movie();
-        m_clip_skipped = !m_video_finished;
         m_curtain_target = 1.0f;
         m_state = Notice;
         return;
     case Notice:
         m_notice_time += dt;
-        if (m_notice_time > (m_clip_skipped ? Notice_Seconds_After_Skip : Notice_Seconds) || skip)
+        if (m_notice_time > Notice_Seconds || skip)
             m_state = Leaving;
         return;
     case Leaving:

@@ -46,7 +46,6 @@ private:
     float m_curtain_target = 0.0f;
     bool m_video_finished = false;
     bool m_video_open = false;
-    bool m_clip_skipped = false;
     JQZ_ORVO::Owner_Ptr<Video_Plane> m_video_plane;
 };
 
