@@ -391,7 +391,7 @@ TEST_F(Boss_Golem_Weapon_Test, A_Hit_Flashes_Its_Shape_Red_For_A_Moment_And_Leav
                 EXPECT_FALSE(Is_Red_Flash(stone_look));
                 EXPECT_FALSE(Is_Red_Flash(body));
             }
-            // No knockback and no shove: the golem, its bodies and its figure stay put.
+            // No knockback: the golem, its bodies and its figure stay put.
             EXPECT_EQ(m_golem->Get_Position().x, at.x) << frame;
             EXPECT_EQ(m_golem->Get_Position().y, at.y) << frame;
             EXPECT_EQ(m_golem->Get_Velocity().x, 0.0f) << frame;
