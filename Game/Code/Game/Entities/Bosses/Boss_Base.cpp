@@ -14,8 +14,6 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -61,38 +59,12 @@ void Boss_Base::Update_Transform()
 {
     Actor_Enemy::Update_Transform();
     Protoscene_Helper* proto = Get_Proto();
-    if (proto == nullptr)
+    if (proto == nullptr || m_depth == 0.0f)
         return;
-    const float shove = Get_Stagger_Offset();
-    if (m_depth == 0.0f && shove == 0.0f)
-        return;
-    // Only the figure moves: the bodies and the game state stay where the boss is.
+    // Only the figure moves back: the bodies stay in the gameplay plane.
     Mtx44 m = proto->Get_Root_Transform();
-    m.m[12] += shove;
     m.m[14] = m_depth;
     proto->Set_World_Matrix(m);
-}
-
-void Boss_Base::Apply_Damage(const Damage_Info& info)
-{
-    const float before = Get_Health();
-    Actor_Enemy::Apply_Damage(info);
-    if (!(Get_Health() < before))
-        return;
-    // A boss shrugs off knockback; the white flash and the shove show the hit landed.
-    Start_Flash(0.25f, 2, 255);
-    m_stagger_time = stagger_seconds;
-    // The attack's direction names the attacker's side: the boss reels the other way.
-    m_stagger_dir = info.m_attack_dir != 0.0f ? -info.m_attack_dir : -static_cast<float>(Get_Facing_Dir());
-}
-
-float Boss_Base::Get_Stagger_Offset() const
-{
-    if (m_stagger_time <= 0.0f)
-        return 0.0f;
-    // Out and back once: the attacker's side is pushed away from it.
-    const float phase = 1.0f - m_stagger_time / stagger_seconds;
-    return m_stagger_dir * stagger_reach * std::sin(3.14159265f * phase);
 }
 
 void Boss_Base::Show_Boss_Status(bool active, const char* name) const
@@ -116,8 +88,6 @@ void Boss_Base::Update(float dt)
         Send_Invoke_Event(m_start_checkpoint_id);
         m_start_checkpoint_pending = false;
     }
-    if (m_stagger_time > 0.0f)
-        m_stagger_time = std::max(0.0f, m_stagger_time - dt);
     Actor_Enemy::Update(dt);
 }
 

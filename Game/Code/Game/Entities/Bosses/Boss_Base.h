@@ -118,14 +118,10 @@ public:
 
     /// The enemy's own, then every mesh's local box is made huge so that the boss is never culled.
     void Initialize() override;
-    /// A pending start checkpoint reaches the script as the invoke of its id, then the enemy's own;
-    /// a stagger runs its course.
+    /// A pending start checkpoint reaches the script as the invoke of its id, then the enemy's own.
     void Update(float dt) override;
-    /// The enemy's own, then the figure is put at the boss's depth and shoved by a stagger.
+    /// The enemy's own, then the figure is put at the boss's depth.
     void Update_Transform() override;
-    /// The enemy's own; a hit that cost health flashes the boss white and staggers it.
-    void Apply_Damage(const Damage_Info& info) override;
-    using Actor_Enemy::Apply_Damage;
 
     /// Where the players start when the level restarts at checkpoint_id; (0, 0) by default.
     virtual JQZ_ORVO::Vec2 Get_Checkpoint_Pos(JQZ_ORVO::u32 checkpoint_id);
@@ -154,13 +150,6 @@ public:
     /// Pushes the boss back in depth (its figure is drawn 20 behind the gameplay plane from now on).
     void Set_Depth_20();
 
-    /// How long a hit staggers a boss, and how far its figure is shoved back at most.
-    static constexpr float stagger_seconds = 0.3f;
-    static constexpr float stagger_reach = 0.35f;
-    float Get_Stagger_Time() const { return m_stagger_time; }
-    /// The figure's sideways shove of the stagger now.
-    float Get_Stagger_Offset() const;
-
     using Actor_Enemy::On_Event;
 
     /// Beaten before in this story: kept with the level's persistent state, so a boss met again
@@ -182,6 +171,4 @@ private:
     bool m_start_checkpoint_pending = false;
     JQZ_ORVO::u32 m_start_checkpoint_id = 0;
     float m_depth = 0.0f;
-    float m_stagger_time = 0.0f;
-    float m_stagger_dir = 0.0f;
 };

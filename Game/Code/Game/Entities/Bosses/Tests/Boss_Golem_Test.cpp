@@ -245,7 +245,7 @@ TEST_F(Boss_Golem_Test, Rocks_Leave_The_Run_Time_Librarys_Sequence_Alone)
 
 using Boss_Test::Recording_Hud;
 
-TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_Away_From_The_Attacker)
+TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Follows_Each_Hit)
 {
     Recording_Hud hud;
     m_level_services.hud = &hud;
@@ -258,27 +258,16 @@ TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_A
     EXPECT_FLOAT_EQ(hud.calls.back().health, 10.0f);
     EXPECT_FLOAT_EQ(hud.calls.back().health_max, 10.0f);
 
-    // The attack direction is the attacker's side; the golem reels the other way, out and back.
-    const struct {
-        float attacker_side;
-        float health_after;
-    } hits[] = {{1.0f, 9.0f}, {-1.0f, 8.0f}};
-    for (const auto& hit : hits) {
-        SCOPED_TRACE(hit.attacker_side);
-        EXPECT_EQ(golem.Get_Stagger_Offset(), 0.0f) << "still before the hit";
+    for (const float health_after : {9.0f, 8.0f}) {
         Damage_Info info = Default_Damage_Info();
         info.m_damage = 1.0f;
         info.m_attacker_id = 0;
-        info.m_attack_dir = hit.attacker_side;
+        info.m_attack_dir = 1.0f;
         info.m_col_obj_id = 0;
         golem.Receive_Damage(info);
         Dispatch();
-        EXPECT_GT(golem.Get_Stagger_Time(), 0.0f);
-        Run(golem, Boss_Base::stagger_seconds * 0.5f);
-        EXPECT_NEAR(golem.Get_Stagger_Offset(), -hit.attacker_side * Boss_Base::stagger_reach, 0.05f);
-        Run(golem, Boss_Base::stagger_seconds);
-        EXPECT_EQ(golem.Get_Stagger_Offset(), 0.0f) << "back in place";
-        EXPECT_FLOAT_EQ(hud.calls.back().health, hit.health_after) << "the bar follows the health";
+        Run(golem, 0.5f);
+        EXPECT_FLOAT_EQ(hud.calls.back().health, health_after) << "the bar follows the health";
     }
 
     golem.Change_State(dying);

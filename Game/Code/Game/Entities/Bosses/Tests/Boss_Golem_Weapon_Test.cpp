@@ -44,6 +44,7 @@ const char k_Golem_Weapon_Definitions[] = R"(
             { name = minimd5_from_hex("0xF0C73CEE"), dims = Vec3(1, 1, 0) },
             { name = minimd5_from_hex("0xBB49A230"), is_attack = true, dims = Vec3(2, 2, 0) },
             { dims = Vec3(3, 6, 0) },
+            { dims = Vec3(1, 1, 0), proto_id = 1 },
         },
         attacks = { { name = minimd5_from_hex("0xBB49A230") } },
         states_table = {
@@ -121,15 +122,25 @@ block part SCNE
   pointer root
   f32 -1 -1 -1  1 1 1
   u32 0 0 0 0 0 0 0 0
+  depends part_geom
+  depends part_mesh
   depends marked
 )";
     s += Node("mark", 1.0f, 2.0f, "marked");
     s += R"(  label root
-  u16 0 2
+  u16 0 3
   u32 0
   f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
+  u32 200
+  blockid part_geom
   u32 2
   pointer mark
+block part_geom GEOM
+  f32 -1 -1 -1  1 1 1
+  u32 1
+  blockid part_mesh
+block part_mesh MESH
+  u32 0 0 5 0 0 0
 )";
     s += Params_Block("body_mesh_params", {{Mesh_Id_Attribute, 1, 7}, {Subset_Attribute, 1, 3}});
     s += Params_Block("point_0", {{particle, 1, 0}});
@@ -308,6 +319,90 @@ TEST_F(Boss_Golem_Weapon_Test, A_Part_Hit_Spawns_Its_Particle_At_Its_Node_And_Re
     // An unnamed attached object is no part: no other event spawns a part particle.
     Send(Md5("some_other_event"));
     EXPECT_EQ(m_particles.one_shots[0x3B37B820] + m_particles.one_shots[0x291D5B50], 5u);
+}
+
+// The look a mesh is drawn with now.
+struct Drawn_Colours {
+    float multiply[4];
+    float add[4];
+};
+
+Drawn_Colours Drawn(const Protoscene_Helper* proto)
+{
+    Drawn_Colours c{};
+    if (proto == nullptr || proto->Get_Mesh_Data().Get_Count() == 0) {
+        ADD_FAILURE() << "no mesh to look at";
+        return c;
+    }
+    const Proto_Mesh_Entry& entry = proto->Get_Mesh_Data().Get_Entry(0);
+    std::memcpy(c.multiply, entry.m_applied_multiply, sizeof c.multiply);
+    std::memcpy(c.add, entry.m_applied_add, sizeof c.add);
+    return c;
+}
+
+// Dimmed and lit red: the hit flash, not the white of a continuous flash.
+bool Is_Red_Flash(const Drawn_Colours& c)
+{
+    return c.multiply[0] == 0.4f && c.multiply[1] == 0.4f && c.add[0] > 0.0f && c.add[1] == 0.0f && c.add[2] == 0.0f;
+}
+
+TEST_F(Boss_Golem_Weapon_Test, A_Hit_Flashes_Its_Shape_Red_For_A_Moment_And_Leaves_The_Golem_Where_It_Stands)
+{
+    enum { body_shape = 2, stone_shape = 3 };
+    enum { stone = 1 };
+    // A shape names what flashes with it: none (the body with what is attached), or one stone.
+    const struct {
+        s32 shape;
+        bool body_flashes;
+    } hits[] = {{body_shape, true}, {stone_shape, false}};
+    m_golem->Change_State(attack);
+    Run(0.5f);
+    const Vec2 at = m_golem->Get_Position();
+    const s32 behaviour = m_golem->Get_Behavior();
+    for (const auto& hit : hits) {
+        SCOPED_TRACE(hit.shape);
+        const Drawn_Colours body_before = Drawn(m_golem->Get_Proto());
+        ASSERT_FALSE(Is_Red_Flash(body_before));
+        Damage_Info info = Default_Damage_Info();
+        info.m_damage = 1.0f;
+        info.m_attacker_id = 0;
+        info.m_attack_type = 1;
+        info.m_attack_dir = 1.0f;
+        info.m_flow_align = 3;
+        info.m_col_obj_id = hit.shape;
+        m_golem->Receive_Damage(info);
+        // The flash fades over 0.2 s: lit after the first frame and still on the eleventh, gone
+        // by the thirteenth.
+        for (int frame = 1; frame <= 13; ++frame) {
+            m_golem->Update(Step_Time);
+            m_golem->Update_Transform();
+            m_golem->Update_Graphics(Step_Time);
+            m_events->Dispatch(0.0f);
+            const Drawn_Colours body = Drawn(m_golem->Get_Proto());
+            const Drawn_Colours stone_look = Drawn(m_golem->Get_Attached_Obj(stone)->Get_Proto());
+            if (frame == 1) {
+                EXPECT_NEAR(stone_look.add[0], 1.0f - Step_Time / 0.2f, 1e-4f) << "at full strength, fading";
+            }
+            if (frame == 1 || frame == 11) {
+                EXPECT_TRUE(Is_Red_Flash(stone_look)) << frame;
+                EXPECT_EQ(Is_Red_Flash(body), hit.body_flashes) << frame;
+            }
+            if (frame == 13) {
+                EXPECT_FALSE(Is_Red_Flash(stone_look));
+                EXPECT_FALSE(Is_Red_Flash(body));
+            }
+            // No knockback: the golem, its bodies and its figure stay put.
+            EXPECT_EQ(m_golem->Get_Position().x, at.x) << frame;
+            EXPECT_EQ(m_golem->Get_Position().y, at.y) << frame;
+            EXPECT_EQ(m_golem->Get_Velocity().x, 0.0f) << frame;
+            EXPECT_EQ(m_golem->Get_Velocity().y, 0.0f) << frame;
+            EXPECT_EQ(m_golem->Get_Behavior(), behaviour) << frame;
+            const JQZ_ORVO::Mtx44 root = m_golem->Get_Proto()->Get_Root_Transform();
+            EXPECT_NEAR(root.m[12], at.x, 1e-4f) << frame;
+            EXPECT_NEAR(root.m[13], at.y, 1e-4f) << frame;
+        }
+    }
+    EXPECT_FLOAT_EQ(m_golem->Get_Health(), 8.0f) << "both hits counted";
 }
 
 TEST_F(Boss_Golem_Weapon_Test, The_Dying_Golem_Is_Drawn_Pushed_Back_In_Depth)

@@ -160,7 +160,7 @@ TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_B
     EXPECT_FLOAT_EQ(hud.calls.back().health, 20.0f);
     EXPECT_FLOAT_EQ(hud.calls.back().health_max, 20.0f);
 
-    // A turret's hit on its weak point: the bar follows and the spider flashes and reels.
+    // A turret's hit on its weak point: the bar follows.
     Damage_Info info = Default_Damage_Info();
     info.m_damage = 1.0f;
     info.m_attack_dir = 1.0f;
@@ -168,7 +168,6 @@ TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_B
     spider.Receive_Damage(info);
     Run(Spider_Test::Step);
     EXPECT_FLOAT_EQ(hud.calls.back().health, 19.0f);
-    EXPECT_GT(spider.Get_Stagger_Time(), 0.0f);
 
     spider.Change_State(Spider_Test::dying);
     spider.Set_Health(0.0f);
