@@ -19,6 +19,8 @@ public:
     }
     /// Next() / 32767: 0 to 1, both included.
     float Next_Unit() { return static_cast<float>(Next()) / static_cast<float>(max_value); }
+    /// The low 14 bits of Next() as a fraction: 0 included, 1 not.
+    float Next_Fraction() { return static_cast<float>(Next() & 0x3FFFu) / 16384.0f; }
 
     void Seed(JQZ_ORVO::u32 seed) { m_state = seed; }
 

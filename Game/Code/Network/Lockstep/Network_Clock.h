@@ -1,6 +1,7 @@
-// Network_Clock: the time both co-op machines read. The original platform handed out its server
-// time; here both read the wall clock, kept as seconds within a window of 16384 s so that a float
-// holds it to a millisecond. Times are compared only through their wrapped difference.
+// Network_Clock: the time the co-op synchronizers read. Our online layer has no shared server clock:
+// each machine reads its own wall clock, kept as seconds within a window of 16384 s so that a float
+// holds it to a millisecond, and the client turns its reading into the host's (Network_Synchronizer::
+// Host_Now). Times are compared only through their wrapped difference.
 #pragma once
 
 namespace Network_Clock {

@@ -5,6 +5,7 @@
 
 #include "Game/Entities/Bosses/Boss_Base.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
+#include "Game/Gfx_Effects/Gfx_Random.h"
 #include "Game/World/Physical_Particle_Manager.h"
 #include "Util/Spline_Path.h"
 
@@ -17,23 +18,6 @@ class Particle_Effect_Instance;
 class DG_Transform;
 } // namespace JQZ_Ombrelite_Jul_2007
 class Spikes_Wave;
-
-/// The 15-bit linear congruential generator of the original platform's C library, for looks only:
-/// what it draws never decides anything in a game.
-class Visual_Random {
-public:
-    explicit Visual_Random(JQZ_ORVO::u32 seed = 1) : m_state(seed) {}
-    JQZ_ORVO::u32 Next()
-    {
-        m_state = m_state * 214013u + 2531011u;
-        return (m_state >> 16) & 0x7FFFu;
-    }
-    /// The low 14 bits as a fraction in [0, 1).
-    float Next_Fraction() { return static_cast<float>(Next() & 0x3FFFu) / 16384.0f; }
-
-private:
-    JQZ_ORVO::u32 m_state;
-};
 
 class Boss_Golem : public Boss_Base {
 public:
@@ -191,5 +175,6 @@ private:
     std::vector<Attached_Obj*> m_other_attached;
     Physics_Body_Set m_body_set;
     JQZ_ORVO::s32 m_attack_index = -1;
-    Visual_Random m_rock_random;
+    /// The rocks' scatter, for looks only: what it draws never decides anything in a game.
+    Gfx_Random m_rock_random;
 };
