@@ -86,8 +86,16 @@ if Report_Missing(shrine, "upgrade shrine") then
 end
 local shrine_sign = ENTITY_create("text", Vec3(25.0, -0.5, 0.0), 0.0)
 if Report_Missing(shrine_sign, "shrine sign") then
-    shrine_sign:Set_Text(LOCALIZATION_get_string_id("legend_upgrade_health"))
+    shrine_sign:Set_Text("Health upgrade")
 end
+
+-- A board behind the sign, so that its white text reads against the sky: at this level's one camera
+-- distance a unit spans 0.128 of the screen's height, and the board stands 0.06 of it clear of the text.
+SPAWNER_create_decoration(DECO_SCENE, {
+    node_name_md5 = "hollow_camp_shrine_board", asset_md5 = "levels.sign_board",
+    spawn_transform = ENGINE_transform(Vec3(25.0, -0.5, 0), 0, Vec3(1.7, 0.67, 1)),
+    activation_type = DECO_ACTIVATE_ALWAYS,
+})
 
 -- Between the upgrade shrine and the east gate a dark pacer walks its path back and forth, its arm
 -- out the way it goes: who comes from the shrine strikes it as it turns, or from behind.

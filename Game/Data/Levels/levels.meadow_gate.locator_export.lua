@@ -124,9 +124,9 @@ if Report_Missing(shrine, "shrine") then
     shrine:Set_Obj_Param("item_id", "meadow_gate_shrine")
     shrine:Set_Obj_Param("health_mode", true)
 end
-local shrine_sign = ENTITY_create("text", Vec3(18.5, -0.5, 0.0), 0.0)
+local shrine_sign = ENTITY_create("text", Vec3(18.5, -0.2, 0.0), 0.0)
 if Report_Missing(shrine_sign, "shrine sign") then
-    shrine_sign:Set_Text(LOCALIZATION_get_string_id("hint_shrine_health"))
+    shrine_sign:Set_Text("Stand in the shrine to heal.")
 end
 local teleporter = ENTITY_create("teleporter", Vec3(21.5, -6.0, 0.0), 0.0)
 if Report_Missing(teleporter, "teleporter") then
@@ -159,8 +159,23 @@ if Report_Missing(teleport_hint, "teleporter hint area") then
 end
 local teleporter_sign = ENTITY_create("text", Vec3(21.5, 1.5, 0.0), 0.0)
 if Report_Missing(teleporter_sign, "teleporter sign") then
-    teleporter_sign:Set_Text(LOCALIZATION_get_string_id("hint_teleporter_reached"))
+    teleporter_sign:Set_Text("Teleporter station")
 end
+
+-- Boards behind the two signs, so that their white text reads against the sky. A sign's text keeps
+-- its size on the screen while the camera's distance changes; the boards are sized for the farthest
+-- view that shows them (90, by the east portal), where one unit spans 0.105 of the screen's height,
+-- and there stand 0.06 of it clear of the text on every side (nearer, a little more).
+SPAWNER_create_decoration(DECO_SCENE, {
+    node_name_md5 = "meadow_gate_shrine_board", asset_md5 = "levels.sign_board",
+    spawn_transform = ENGINE_transform(Vec3(18.5, -0.2, 0), 0, Vec3(3.3, 0.81, 1)),
+    activation_type = DECO_ACTIVATE_ALWAYS,
+})
+SPAWNER_create_decoration(DECO_SCENE, {
+    node_name_md5 = "meadow_gate_teleporter_board", asset_md5 = "levels.sign_board",
+    spawn_transform = ENGINE_transform(Vec3(21.5, 1.5, 0), 0, Vec3(2.4, 0.81, 1)),
+    activation_type = DECO_ACTIVATE_ALWAYS,
+})
 
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short

@@ -33,7 +33,7 @@ add_resource(RES_PROTO, "objects.launchpad")
 add_resource(RES_PROTO, "objects.spikes")
 add_resource(RES_PROTO, "objects.spikes_light")
 -- The stations: shrines and their crystals, the hollow camp's upgrade shrine and its orb, the
--- teleporter station, the gates and the signs' boards.
+-- teleporter station and the gates.
 add_resource(RES_PROTO, "objects.shrine_health")
 add_resource(RES_PROTO, "objects.shrine_flow")
 add_resource(RES_PROTO, "objects_shrine_crystal_health_5")
@@ -42,7 +42,6 @@ add_resource(RES_PROTO, "objects_upgrade_shrine_health")
 add_resource(RES_PROTO, minimd5_from_hex("0x5F5EBB2F"))
 add_resource(RES_PROTO, "objects.teleporter")
 add_resource(RES_PROTO, "objects_transition")
-add_resource(RES_PROTO, "objects.sign_panel")
 -- The last boss's wheel nodes and turntable platforms, which ask for their scenes by id.
 add_resource(RES_PROTO, minimd5_from_hex("0xA5B24173"))
 add_resource(RES_PROTO, minimd5_from_hex("0x07E3F0FB"))

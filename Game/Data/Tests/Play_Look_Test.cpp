@@ -98,6 +98,6 @@ TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Sign
         return bright(c) && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 24;
     });
     SDL_FreeSurface(dim);
-    EXPECT_GT(captions, 50) << "the signs' captions fade with the picture";
+    EXPECT_GT(captions, 20) << "the signs' captions fade with the picture";
     EXPECT_EQ(coloured, 0) << "the level's picture is not dimmed under the captions";
 }

@@ -1,5 +1,6 @@
 // The level objects as the real program draws them and a player meets them: the meadow's recorded
-// walk east shows the health shrine with its crystal, the station and the signs on their boards;
+// walk east shows the health shrine with its crystal, the station and the signs' letters on the
+// boards the level puts up behind them;
 // the objects hall's recorded walk west meets the kinds placed there, with a door fading open beside
 // a glowing switch, and goes on through its west gate; the cellar's walk breaks what breaks. Objects are found by their colours in the frames (positions depend on the
 // camera, colours do not) and by the level script's log.
@@ -158,6 +159,24 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
     };
     for (const Expect& e : expected)
         EXPECT_GE(Count(frame, e.colour, e.darkest), e.at_least) << e.what;
+    // The signs' white letters stand on their boards, not on the sky: a board's dark within two
+    // rows above or below a letter's pixel.
+    const auto board = [](const Rgb& c) {
+        return std::abs(c.r - 42) <= 8 && std::abs(c.g - 32) <= 8 && std::abs(c.b - 24) <= 8;
+    };
+    int on_board = 0;
+    for (int y = 0; y < frame->h; ++y)
+        for (int x = 0; x < frame->w; ++x) {
+            const Rgb c = Testing::Pixel_At(*frame, x, y);
+            if (std::min({c.r, c.g, c.b}) <= 230)
+                continue;
+            for (const int dy : {-2, -1, 1, 2})
+                if (y + dy >= 0 && y + dy < frame->h && board(Testing::Pixel_At(*frame, x, y + dy))) {
+                    ++on_board;
+                    break;
+                }
+        }
+    EXPECT_GE(on_board, 15) << "the signs' letters over their boards";
     SDL_FreeSurface(frame);
 }
 

@@ -218,8 +218,11 @@ TEST_F(World_Decor_Test, Each_Level_Places_A_Scene_A_Particle_And_A_Point_Audio_
             std::string id;
             s32 kind;
         };
-        const Expected expected[] = {{name + "_flag", 1}, {name + "_sparks", 0}, {name + "_wind", 3}};
-        ASSERT_EQ(3u, m_decorations->Get_Count());
+        std::vector<Expected> expected = {{name + "_flag", 1}, {name + "_sparks", 0}, {name + "_wind", 3}};
+        // The meadow also puts up a board behind each of its two signs.
+        if (name == "meadow_gate")
+            expected.insert(expected.end(), {{name + "_shrine_board", 1}, {name + "_teleporter_board", 1}});
+        ASSERT_EQ(expected.size(), m_decorations->Get_Count());
         for (const Expected& e : expected) {
             SCOPED_TRACE(e.id);
             const Decoration* decoration = m_decorations->Find(Generate_MiniMD5(e.id.c_str()));

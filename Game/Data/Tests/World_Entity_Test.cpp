@@ -501,7 +501,7 @@ TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
         }
         EXPECT_NE(nullptr, found);
     }
-    // The sign above the shrine shows a text of the game's.
+    // The sign above the shrine.
     Entity_Base* signs[Entity_Manager::max_entities];
     u32 sign_count = 0;
     m_entities->Collect_By_Type(27, signs, sign_count);

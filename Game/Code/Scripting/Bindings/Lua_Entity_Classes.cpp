@@ -15,7 +15,6 @@
 #include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Class_Binding.h"
 #include "Scripting/Support/Lua_Error.h"
-#include "System/Localization/Localization_Ids.h"
 #include "Scripting/Bindings/Lua_Entity_Ref.h"
 #include "Scripting/Bindings/Lua_Game_Services.h"
 
@@ -207,21 +206,10 @@ int Trail_Add_Point(void* object, lua_State* L)
     return 0;
 }
 
-// A number is a string id: the sign shows that text in the current language.
 int Set_Text(void* object, lua_State* L)
 {
-    Text_Sign_Obj* sign = dynamic_cast<Text_Sign_Obj*>(Entity_Of(object));
-    if (lua_type(L, 1) == LUA_TNUMBER) {
-        const lua_Number id = lua_tonumber(L, 1);
-        if (!(id >= 0 && id < static_cast<lua_Number>(l10n__ID_COUNT__)))
-            Lua_Error_Printf(L, "Set_Text: string id %.0f out of range (0 to %d)", static_cast<double>(id),
-                             static_cast<int>(l10n__ID_COUNT__ - 1));
-        if (sign != nullptr)
-            sign->Set_String_Id(static_cast<s32>(id));
-        return 0;
-    }
     const char* text = luaL_checkstring(L, 1);
-    if (sign != nullptr)
+    if (Text_Sign_Obj* sign = dynamic_cast<Text_Sign_Obj*>(Entity_Of(object)))
         sign->Set_Text(text);
     return 0;
 }

@@ -1,10 +1,7 @@
 // Boulder rain: the warning along the struck edge, the bursts after it, their speeds and spin, and
-// the events that start and stop it; text signs: their text as set, and a string id in two languages.
+// the events that start and stop it; text signs: the text as set.
 #include "Station_Test_Support.h"
 
-#include "Localization/Tag_DB.h"
-#include "System/Localization/Localization_Ids.h"
-#include "Text_Block_Writer.h"
 
 #include <cmath>
 
@@ -138,50 +135,17 @@ TEST_F(Rain_Test, A_Stop_During_The_Warning_Drops_No_Boulder_And_The_Warning_Id_
     EXPECT_EQ(same.Get_State(), Rain_Obj::state_idle);
 }
 
-/// Two languages (keys 1 and 2) of a few texts by string id name; the database is reset when it goes.
-class Two_Languages {
-public:
-    using Texts = std::vector<std::pair<const char*, std::string>>;
-    Two_Languages(const Texts& first, const Texts& second)
-    {
-        L10n::Tag_DB::Reset();
-        L10n::Tag_DB::Set_Table_Size(u32(l10n__ID_COUNT__), Localization_Ids::Get_Tag_Id);
-        Add(1, first);
-        Add(2, second);
-    }
-    ~Two_Languages() { L10n::Tag_DB::Reset(); }
-    Two_Languages(const Two_Languages&) = delete;
-    Two_Languages& operator=(const Two_Languages&) = delete;
-
-private:
-    static void Add(s32 key, const Texts& texts)
-    {
-        std::vector<u8> bytes;
-        for (const auto& [name, text] : texts)
-            JQZ_Packer::Append_Text_Entry(bytes, Localization_Ids::Get_Tag_Id(u32(Localization_Ids::Find_String_Id(name))),
-                                          text);
-        L10n::Tag_DB::Add_Language_Block(key, new L10n::Language_Text_Block(bytes));
-    }
-};
-
-TEST_F(Station_Fixture, A_Sign_Shows_Its_Text_Or_A_String_Id_In_The_Current_Language)
+TEST_F(Station_Fixture, A_Sign_Shows_The_Text_Its_Script_Sets_Last)
 {
-    const Two_Languages texts({{"hint_shrine_health", "Stand in the shrine to heal."}},
-                              {{"hint_shrine_health", "Stell dich in den Schrein, um zu heilen."}});
     auto& sign = Place<Text_Sign_Obj>("text", {1.0f, 2.0f});
     m_entities->Initialize();
     EXPECT_STREQ(sign.Get_Text(), "");
     sign.Set_Text("East: the quarry");
     EXPECT_STREQ(sign.Get_Text(), "East: the quarry");
-
-    sign.Set_String_Id(Localization_Ids::Find_String_Id("hint_shrine_health"));
-    L10n::Tag_DB::Set_Language(1);
-    EXPECT_STREQ(sign.Get_Text(), "Stand in the shrine to heal.");
-    L10n::Tag_DB::Set_Language(2);
-    EXPECT_STREQ(sign.Get_Text(), "Stell dich in den Schrein, um zu heilen.") << "follows the language";
-
-    sign.Set_String_Id(l10n__ID_COUNT__);
-    EXPECT_STREQ(sign.Get_Text(), "") << "an id out of range shows nothing";
+    sign.Set_Text("West: the hall");
+    EXPECT_STREQ(sign.Get_Text(), "West: the hall");
+    sign.Set_Text(nullptr);
+    EXPECT_STREQ(sign.Get_Text(), "");
     sign.Update_Graphics(Dt); // no menus: nothing to draw with, nothing breaks
 }
 
