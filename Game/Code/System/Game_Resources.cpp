@@ -408,8 +408,6 @@ Ref_Ptr<Resource_Set> Create_Initial_Resource_Set()
         set->Request_Raw_Data_By_Index(i);
     for (u32 i = 11; i <= 14; ++i)
         set->Request_Fullscreen_Effect_By_Index(i);
-    // The picture's gamma pass, for windows without a gamma ramp.
-    set->Request_Fullscreen_Effect(JQZ_Core_Dec_2005::Generate_MiniMD5("fsx-gamma"));
     return set;
 }
 

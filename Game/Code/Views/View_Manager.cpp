@@ -65,8 +65,6 @@ constexpr u32 Color_Blend_Resource = 13;
 constexpr u32 Downscale_Resource = 11;
 constexpr u32 Light_Shaft_Resource = 12;
 constexpr u32 Bloom_Resource = 14;
-// The gamma pass's shader, by its name in the boot data.
-constexpr const char* Gamma_Effect_Name = "fsx-gamma";
 
 enum Effect_Parameter : u32 { Center, Config, Blend_Color, Blend_Value };
 
@@ -83,26 +81,6 @@ public:
 private:
     s32 m_layer;
 };
-
-// Before the gamma pass: the finished picture is copied into the display's "system" target, which
-// the pass reads while it draws over the picture.
-class Gamma_Source_Copy final : public Render_Callback {
-public:
-    void Call(s32*) override
-    {
-        Display_Control* display = Display_Control::Instance();
-        Render_Target* system = display ? display->Get_System_Render_Target() : nullptr;
-        Render_Target* front = Find_Component<Render_Target>(Get_Component_Id_Registry().Get_Id("frontbuffer"));
-        IDirect3DSurface9* from = front ? front->Get_Surface(0) : nullptr;
-        IDirect3DSurface9* to = system ? system->Get_Surface(0) : nullptr;
-        Device_Holder& device = Get_Device_Holder();
-        if (device && from && to)
-            device->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT);
-    }
-};
-
-// Gamma within this of 1 leaves the picture as it is: no pass.
-constexpr float Gamma_Identity_Tolerance = 0.0001f;
 
 void Set_Cell(const Ref_Ptr<FSX_Parameter_Cell>& cell, float x, float y, float z, float w)
 {
@@ -213,9 +191,6 @@ View_Manager::~View_Manager()
     for (Ref_Ptr<FSX_Parameter_Cell>& cell : m_parameters)
         cell = nullptr;
     m_color_blend.Reset();
-    m_gamma_copy = nullptr;
-    m_gamma_value = nullptr;
-    m_gamma.Reset();
     m_downscale.Reset();
     m_light_shaft.Reset();
     m_bloom.Reset();
@@ -347,8 +322,6 @@ void View_Manager::Set_View_Mode(s32 mode)
         Add_Flash_Layer(sequence, 0);
         Add_Menu_Views(sequence, false);
     }
-    if (Has_Gamma_Pass())
-        Add_Gamma_Pass(sequence);
     if (renderer != nullptr)
         renderer->Set_Render_Sequence(m_sequence);
 }
@@ -486,10 +459,6 @@ void View_Manager::Create_Screen_Effects(Resource_Set& resources)
     for (u32 i = 0; i < 4; ++i)
         resources.Get_Fullscreen_Effect_By_Index(shaders[i], indices[i]);
     Create_Screen_Effects(shaders[0], shaders[1], shaders[2], shaders[3]);
-    Resource_Handle gamma;
-    resources.Find_Fullscreen_Effect(gamma, JQZ_Core_Dec_2005::Generate_MiniMD5(Gamma_Effect_Name));
-    if (gamma.Value())
-        Create_Gamma_Pass(gamma);
 }
 
 void View_Manager::Create_Screen_Effects(const Resource_Handle& color_blend, const Resource_Handle& downscale,
@@ -522,49 +491,6 @@ void View_Manager::Create_Screen_Effects(const Resource_Handle& color_blend, con
     }
 }
 
-void View_Manager::Create_Gamma_Pass(const Resource_Handle& shader)
-{
-    Display_Control* display = Display_Control::Instance();
-    if (!Device_Exists() || display == nullptr || display->Get_System_Render_Target() == nullptr)
-        return;
-    Create_Generic_Effect(m_gamma, shader);
-    m_gamma_value = m_gamma->Get_Parameter_Cell_By_Text("GAMMA");
-    Set_Cell(m_gamma_value, 1.0f / m_screen_gamma, 0.0f, 0.0f, 0.0f);
-    m_gamma_copy = new Gamma_Source_Copy;
-    if (Has_Gamma_Pass())
-        Refresh_View_Mode();
-}
-
-void View_Manager::Set_Screen_Gamma(float exponent)
-{
-    if (!(exponent > 0.0f))
-        exponent = 1.0f;
-    const bool had_pass = Has_Gamma_Pass();
-    m_screen_gamma = exponent;
-    Set_Cell(m_gamma_value, 1.0f / exponent, 0.0f, 0.0f, 0.0f);
-    if (Has_Gamma_Pass() != had_pass)
-        Refresh_View_Mode();
-}
-
-bool View_Manager::Has_Gamma_Pass() const
-{
-    return m_gamma && std::fabs(m_screen_gamma - 1.0f) > Gamma_Identity_Tolerance;
-}
-
-void View_Manager::Add_Gamma_Pass(Render_Sequence& sequence)
-{
-    Display_Control* display = Display_Control::Instance();
-    Render_Target* system = display ? display->Get_System_Render_Target() : nullptr;
-    if (system == nullptr)
-        return;
-    sequence.Add_Callback(m_gamma_copy);
-    m_gamma->Set_Input(0, system->Get_Texture_Cell());
-    Set_Output(*m_gamma, "frontbuffer");
-    Weak_Handle<Full_Screen_Effect> effect;
-    Find_Component_Handle<Full_Screen_Effect>(m_gamma->Get_Id(), effect);
-    sequence.Add_Effect(effect);
-}
-
 void View_Manager::Set_Radial_Params(const float center[2], float a, float b)
 {
     if (!m_light_shaft)
@@ -584,7 +510,6 @@ void View_Manager::Set_Blend_Params(const float color[4], const float value[3])
 
 FSX_Bloom* View_Manager::Get_Bloom_Effect() const { return m_bloom.Get(); }
 FSX_Generic* View_Manager::Get_Color_Blend() const { return m_color_blend.Get(); }
-FSX_Generic* View_Manager::Get_Gamma_Pass() const { return m_gamma.Get(); }
 Full_Screen_Effect* View_Manager::Get_Threshold_Downscale() const { return m_downscale.Get(); }
 FSX_Generic* View_Manager::Get_Light_Shaft_Pass() const { return m_light_shaft.Get(); }
 

@@ -88,17 +88,6 @@ public:
     /// The same with the four effects' shader blocks.
     void Create_Screen_Effects(const JQZ_ORVO::Binding_Handle& color_blend, const JQZ_ORVO::Binding_Handle& downscale,
                                const JQZ_ORVO::Binding_Handle& light_shaft, const JQZ_ORVO::Binding_Handle& bloom);
-    /// The gamma pass of shader (its "GAMMA" parameter, the inverse of the exponent): the finished
-    /// picture is copied into the display's "system" target and drawn back through the pass, last
-    /// in every mode while the screen gamma is not 1. Nothing without a device or a "system" target.
-    void Create_Gamma_Pass(const JQZ_ORVO::Binding_Handle& shader);
-    /// The picture is raised to 1 / exponent by the gamma pass (1: no pass). The sequence is built
-    /// again when the pass comes or goes.
-    void Set_Screen_Gamma(float exponent);
-    /// The exponent the gamma pass applies.
-    float Get_Screen_Gamma() const { return m_screen_gamma; }
-    /// True when the sequences end with the gamma pass.
-    bool Has_Gamma_Pass() const;
     /// The light-shaft pass's "CENTER" (x, y, 0, 0) and "CONFIG" (a, b, 1, 0); nothing before the effects.
     void Set_Radial_Params(const float center[2], float a, float b);
     /// The colour blend's "BLEND_COLOR" (Y, Cb, Cr of the colour's r, g, b, then its w) and
@@ -108,7 +97,6 @@ public:
     JQZ_Ombrelite_Jul_2007::FSX_Bloom* Get_Bloom_Effect() const;
     /// The screen effects (null before they exist).
     JQZ_Ombrelite_Jul_2007::FSX_Generic* Get_Color_Blend() const;
-    JQZ_Ombrelite_Jul_2007::FSX_Generic* Get_Gamma_Pass() const;
     JQZ_Ombrelite_Jul_2007::Full_Screen_Effect* Get_Threshold_Downscale() const;
     JQZ_Ombrelite_Jul_2007::FSX_Generic* Get_Light_Shaft_Pass() const;
     /// The four floats of "CENTER", "CONFIG", "BLEND_COLOR" or "BLEND_VALUE" (index 0 to 3), or null.
@@ -145,7 +133,6 @@ private:
     void Update_Levels(JQZ_ORVO::u32 first, JQZ_ORVO::u32 end, float dt, bool post);
     void Add_Game_Post_Chain(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence);
     void Add_Flash_Layer(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, JQZ_ORVO::u32 layer);
-    void Add_Gamma_Pass(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence);
 
     // The geometry target and its depth buffer hold the same number of samples.
     bool Geometry_Samples_Match() const;
@@ -172,10 +159,6 @@ private:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Generic> m_color_blend;
     /// "CENTER", "CONFIG", "BLEND_COLOR", "BLEND_VALUE".
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Parameter_Cell> m_parameters[4];
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Generic> m_gamma;
-    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Parameter_Cell> m_gamma_value;
-    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Render_Callback> m_gamma_copy;
-    float m_screen_gamma = 1.0f;
 };
 
 /// The game's view manager, or null.

@@ -244,10 +244,9 @@ TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effec
         m_data.Add(9, id_name(i), "RAWD", "  u32 " + std::to_string(i) + "\n");
     const std::string effect = "effect 1\\npass 0\\nvertex\\nvoid main() { gl_Position = vec4(0.0); }\\nend\\n"
                                "fragment\\nvoid main() { COLOR0 = vec4(1.0); }\\nend\\n";
-    // The four of the table and the picture's gamma pass, which is known by its name alone.
-    const u32 gamma_id = JQZ_Core_Dec_2005::Generate_MiniMD5("fsx-gamma");
-    for (u32 i = 11; i <= 15; ++i)
-        m_data.Add(12, i <= 14 ? id_name(i) : "id:" + std::to_string(gamma_id), "SHDR",
+    // The four of the table.
+    for (u32 i = 11; i <= 14; ++i)
+        m_data.Add(12, id_name(i), "SHDR",
                    "  u32 " + std::to_string(i) + " " + std::to_string(effect.size() - std::count(effect.begin(), effect.end(), '\\')) +
                        " 0 0\n  pointer e\n  u32 0\n  label e\n  text \"" + effect + "\"\n");
     Open();
@@ -265,9 +264,6 @@ TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effec
         ASSERT_NE(handle.Value(), nullptr) << i;
         EXPECT_NE(handle.Get<Shader_Record>()->effect, nullptr) << i;
     }
-    Resource_Handle gamma;
-    set->Find_Fullscreen_Effect(gamma, gamma_id);
-    EXPECT_NE(gamma.Value(), nullptr);
     Resource_Handle font;
     set->Find_Font_By_Index(font, 4);
     ASSERT_NE(font.Value(), nullptr);

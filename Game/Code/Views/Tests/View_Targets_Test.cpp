@@ -240,7 +240,6 @@ std::vector<std::string> Describe(const View_Manager& views)
                           : effect == views.Get_Threshold_Downscale() ? "effect:downscale"
                           : effect == views.Get_Light_Shaft_Pass()    ? "effect:shafts"
                           : effect == views.Get_Bloom_Effect()        ? "effect:bloom"
-                          : effect == views.Get_Gamma_Pass()          ? "effect:gamma"
                                                                       : "effect:?");
         } else if (e.callback) {
             std::string word = "callback";
@@ -318,40 +317,6 @@ TEST_F(View_Sequence_Test, Each_Mode_And_Quality_Builds_Its_Sequence)
         m_views->Set_View_Mode(c.mode);
         EXPECT_EQ(Describe(*m_views), c.words);
     }
-}
-
-TEST_F(View_Sequence_Test, Gamma_Pass_Ends_Every_Mode_While_The_Gamma_Is_Not_One)
-{
-    using Words = std::vector<std::string>;
-    const Words pass = {"callback", "effect:gamma"};
-    auto ends_with_pass = [&] {
-        const Words words = Describe(*m_views);
-        return words.size() >= 2 && Words(words.end() - 2, words.end()) == pass;
-    };
-    // Made while the gamma is already off 1 (the save applied it first): the next sequence has it.
-    m_views->Set_View_Mode(0);
-    m_views->Set_Screen_Gamma(1.2f);
-    EXPECT_FALSE(ends_with_pass()) << "no pass before its effect exists";
-    m_views->Create_Gamma_Pass(Binding_Handle());
-    EXPECT_TRUE(ends_with_pass());
-    const float* value = m_views->Get_Gamma_Pass()->Get_Parameter_Cell_By_Text("GAMMA")->value;
-    EXPECT_FLOAT_EQ(1.0f / 1.2f, value[0]);
-
-    const struct {
-        float exponent;
-        bool pass;
-    } cases[] = {{0.8f, true}, {1.0f, false}, {1.00001f, false}, {1.2f, true}, {0.0f, false}, {-1.0f, false}};
-    for (s32 mode : {0, 1, 2})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " exponent " << c.exponent);
-            g_graphics_quality = 2;
-            m_views->Set_View_Mode(mode);
-            m_views->Set_Screen_Gamma(c.exponent);
-            EXPECT_EQ(c.pass, ends_with_pass());
-            if (c.pass) {
-                EXPECT_FLOAT_EQ(1.0f / c.exponent, value[0]);
-            }
-        }
 }
 
 TEST_F(View_Sequence_Test, The_Effect_Parameters_Start_At_Their_Values_And_Take_The_Setters)

@@ -208,25 +208,19 @@ String Make_Volume_Bar(float value)
 
 float Gamma_Exponent(float g) { return 0.8f + 0.40000004f * std::clamp(g, 0.0f, 1.0f); }
 
-bool Apply_Gamma(float g)
+void Apply_Gamma(float g)
 {
     SDL_Window* window = Get_Main_Window();
     if (!window)
-        return false;
-    const float exponent = Gamma_Exponent(g);
+        return;
     Uint16 ramp[256];
-    SDL_CalculateGammaRamp(exponent, ramp);
-    const bool ramp_set = SDL_SetWindowGammaRamp(window, ramp, ramp, ramp) == 0;
-    // Many desktops (and every headless display) refuse gamma ramps: the picture's last pass then
-    // does the ramp's work, and only one of the two ever applies.
-    if (View_Manager* views = Get_View_Manager())
-        views->Set_Screen_Gamma(ramp_set ? 1.0f : exponent);
-    if (!ramp_set && !g_gamma_ramp_failed_logged) {
+    SDL_CalculateGammaRamp(Gamma_Exponent(g), ramp);
+    // Many desktops (and every headless display) refuse gamma ramps: said once, for whoever wonders
+    // why the setting shows nothing there.
+    if (SDL_SetWindowGammaRamp(window, ramp, ramp, ramp) != 0 && !g_gamma_ramp_failed_logged) {
         g_gamma_ramp_failed_logged = true;
-        JQZ_LOG_WARNING("Apply_Gamma: the window has no gamma ramp (%s); the picture's gamma pass applies it",
-                        SDL_GetError());
+        JQZ_LOG_WARNING("Apply_Gamma: the window has no gamma ramp (%s)", SDL_GetError());
     }
-    return ramp_set;
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Settings() { return Ref_Ptr<Menu_Screen>(new Screen_Settings); }

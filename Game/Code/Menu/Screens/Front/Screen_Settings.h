@@ -51,6 +51,5 @@ JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Settings();
 JQZ_ORVO::String Make_Volume_Bar(float value);
 /// The exponent the gamma setting g (clamped to [0, 1]) gives the screen: 0.8 + 0.4 g.
 float Gamma_Exponent(float g);
-/// Sets the window's gamma ramp for setting g; where the window refuses it (logged once, false) the
-/// view manager's gamma pass brightens or darkens the picture by the same exponent.
-bool Apply_Gamma(float g);
+/// Sets the window's gamma ramp for setting g (a window that refuses it is logged once).
+void Apply_Gamma(float g);

@@ -79,7 +79,8 @@ Text_Color Faded(float alpha)
 }
 
 // The save object's consumers in the running game: the audio system for the volumes, the string
-// tables for its texts. The display has no gamma ramp, so the setting is kept in the options only.
+// tables for its texts. It stands in only where no save object was made at boot, whose host sets the
+// window's gamma ramp; here the setting is kept in the options only.
 class Game_Save_Host final : public Save_Host {
 public:
     void Apply_Gamma(float) override {}
