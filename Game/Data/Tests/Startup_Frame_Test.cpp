@@ -250,7 +250,7 @@ TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // The clip runs on the splash's own steps: two frames in, it is at its start whatever the speed.
+    // Two frames in, the clip has just begun: its clock starts at the splash's first update.
     ASSERT_NO_FATAL_FAILURE(Walk_Capture("splash"));
     EXPECT_EQ(std::string::npos, Walk_Through_The_Menus().console.find("Failed to open video"));
     struct Spot {

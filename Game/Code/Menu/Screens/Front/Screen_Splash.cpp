@@ -11,7 +11,6 @@
 #include "Video/Movie_Planes.h"
 #include "Video/Movie_Player.h"
 
-#include <atomic>
 
 using namespace JQZ_ORVO;
 namespace Video = JQZ_Ombrelite_Jul_2007;
@@ -24,11 +23,6 @@ constexpr float Notice_Seconds = 5.0f;
 // The clip's picture lies in the menus' layer under the curtain (view 9).
 constexpr s32 Video_View = 8;
 constexpr u32 Video_Render_Slot = 6;
-
-// The clip's pictures follow the splash's own video time, as the cinematics' follow their movie's:
-// a slow frame holds the picture back rather than skipping it.
-std::atomic<u32> g_splash_clock_ms{0};
-u32 Splash_Clock() { return g_splash_clock_ms.load(); }
 
 bool Sounds_Loading()
 {
@@ -48,7 +42,6 @@ void Screen_Splash::Stop_Video()
     if (!m_video_open)
         return;
     Video::Stop_Movie();
-    Video::Set_Movie_Clock(nullptr);
     m_video_open = false;
 }
 
@@ -72,12 +65,9 @@ void Screen_Splash::Exit()
 void Screen_Splash::Open_Video()
 {
     Stop_Video();
-    g_splash_clock_ms.store(u32(m_video_time * 1000.0f));
-    Video::Set_Movie_Clock(Splash_Clock);
     if (!Video::Start_Movie(Clip_Name)) {
         JQZ_LOG("Failed to open video");
         Video::Stop_Movie();
-        Video::Set_Movie_Clock(nullptr);
         m_video_finished = true;
         return;
     }
@@ -103,7 +93,6 @@ void Screen_Splash::Update_Logic(float dt, Menu_Navigator& navigator)
     switch (m_state) {
     case Video:
         m_video_time += dt;
-        g_splash_clock_ms.store(u32(m_video_time * 1000.0f));
         if (m_video_open)
             m_video_finished = Video::Movie_Finished();
         if (!m_video_finished && !skip)
