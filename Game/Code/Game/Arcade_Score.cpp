@@ -102,14 +102,15 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
 
     for (JQZ_ORVO::u32 p = 0; p < 2; ++p) {
         m_roll_time[p] += dt;
-        const float f = std::max(m_roll_time[p] / Roll_Seconds, 0.0f);
+        const float f = std::max(m_roll_time[p] * Roll_Rate, 0.0f);
         if (f >= 1.0f) {
             m_displayed[p] = m_score[p];
         } else {
-            const double difference = double(m_score[p]) - double(m_roll_start[p]);
-            // Taken in doubles and held inside the range: a roll across the whole range would overflow.
-            const double shown = double(m_roll_start[p]) + std::trunc(difference * f);
-            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : JQZ_ORVO::s64(shown);
+            const float difference = float(m_score[p]) - float(m_roll_start[p]);
+            // The step is held inside the range: a roll across the whole range would overflow.
+            const double step = std::trunc(double(difference * f));
+            const double shown = double(m_roll_start[p]) + step;
+            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : m_roll_start[p] + JQZ_ORVO::s64(step);
         }
         m_pulse[p] *= 0.98f;
     }

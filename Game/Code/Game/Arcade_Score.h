@@ -17,8 +17,8 @@ public:
     static constexpr int Max_Popups = 16;
     /// The longest texts shown, with their ends: the time, scores and multipliers, and a popup.
     static constexpr JQZ_ORVO::u32 Text_Chars = 64, Popup_Chars = 16;
-    /// Seconds a score takes to roll to its new value.
-    static constexpr float Roll_Seconds = 0.8f;
+    /// How much of a roll to its new value a score makes each second: a roll takes 0.8 s.
+    static constexpr float Roll_Rate = 1.25f;
 
     /// A floating score text where points were earned.
     struct Popup {
@@ -75,7 +75,7 @@ public:
     /// The bar towards the next multiplier, clamped to [0, 1].
     void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value) override;
     float Get_Multiplier_Bar(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier_bar[player] : 0.0f; }
-    /// The score as shown: it rolls to the score over Roll_Seconds after every change.
+    /// The score as shown: it rolls to the score over 0.8 s (Roll_Rate) after every change.
     JQZ_ORVO::s64 Get_Displayed_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_displayed[player] : 0; }
     /// 1 when the multiplier has just risen, decaying by 2 % per update.
     float Get_Pulse(JQZ_ORVO::u32 player) const { return player < 2 ? m_pulse[player] : 0.0f; }

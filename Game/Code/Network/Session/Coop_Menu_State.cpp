@@ -1,5 +1,6 @@
 // Coop_Menu_State: the page exchange and the answers to the partner's notifications. A page value
-// from the peer outside 0 to 12 is refused: screens index their tables with it.
+// from the peer outside 0 to 12 names no page and is refused, as every value a peer sends is checked
+// where it arrives.
 #include "Network/Session/Coop_Menu_State.h"
 
 #include "Core/Log.h"

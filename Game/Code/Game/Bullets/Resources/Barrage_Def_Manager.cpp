@@ -12,6 +12,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Engine/MiniMD5_Registry.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -124,7 +125,13 @@ Barrage_Def* Barrage_Def_Manager::Get_Def(u32 id, s32 variant) const
 {
     const auto it = m_defs.find(id);
     if (it == m_defs.end() || it->second.empty()) {
-        JQZ_LOG_ERROR("Barrage not found: 0x%08X", id);
+        // The registry keeps no names: the id itself tells which barrage was asked for.
+        char fallback[16];
+        std::snprintf(fallback, sizeof fallback, "0x%08X", id);
+        const char* name = fallback;
+        if (auto* registry = JQZ_Ombrelite_Jul_2007::MiniMD5_Registry::Instance())
+            name = registry->Get_Name(id, fallback);
+        JQZ_LOG_ERROR("Barrage not found: %s", name);
         return nullptr;
     }
     const u32 index = static_cast<u32>(variant) % static_cast<u32>(it->second.size());
