@@ -119,8 +119,9 @@ private:
     // False when nothing of the file could be used; damaged when a part of it could not be (the
     // rest is used, and the file must be kept); upgraded when its slots were of an older layout.
     bool Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged, bool& upgraded);
-    // Keeps a file that is about to be replaced; false when that failed (then it must stay).
-    bool Keep_Loaded_File(const Byte_Array& loaded);
+    // Keeps a file that is about to be replaced, naming the copy; false when that failed (then it
+    // must stay).
+    bool Keep_Loaded_File(const Byte_Array& loaded, String& kept);
     bool Valid_Slot(u32 index) const
     {
         JQZ_ASSERT(index < Slot_Count);
@@ -136,6 +137,10 @@ private:
     Value<s32> m_last_used_slot;
     Owner_Ptr<Cycle_Handle> m_cycle_handle;
     bool m_disabled = false;
+    // The copy of the last damaged file this run reported; a load that meets the same file again
+    // is the player's retry after reading the report.
+    bool m_damage_reported = false;
+    String m_reported_copy;
     bool m_write_flag = true;
     s32 m_state = Save_State_Idle;
     bool m_has_data[Slot_Count] = {false, false, false};
@@ -278,14 +283,23 @@ void Save_Impl::Update_Loading()
             JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
                     static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
         if (!parsed || damaged) {
-            // A damaged file is kept and the player told; nothing is written over it here, so
-            // that no guess at its values becomes the player's save.
-            if (!Keep_Loaded_File(loaded))
+            // A damaged file is kept and the player told; nothing is written over it then, so
+            // that no guess at its values becomes the player's save unasked.
+            String kept;
+            if (!Keep_Loaded_File(loaded, kept))
                 return;
-            m_state = Save_State_Load_Failed_6;
+            if (!m_damage_reported || kept != m_reported_copy) {
+                m_damage_reported = true;
+                m_reported_copy = kept;
+                m_state = Save_State_Load_Failed_6;
+                return;
+            }
+            // Told, the player tried again: its copy holds the file, so the game goes on from what
+            // could be read and writes it in place, or the file would fail every load to come.
+            JQZ_LOG("Save file \"%s\" was reported; the save is written anew from what could be read.",
+                    kept.C_Str());
+            Start_Save();
         } else if (upgraded) {
-            if (!Keep_Loaded_File(loaded))
-                return;
             Start_Save();
         }
         return;
@@ -312,14 +326,14 @@ void Save_Impl::Update_Loading()
     }
 }
 
-bool Save_Impl::Keep_Loaded_File(const Byte_Array& loaded)
+bool Save_Impl::Keep_Loaded_File(const Byte_Array& loaded, String& kept)
 {
+    kept = String();
     if (loaded.Is_Empty())
         return true;
-    String name;
-    if (m_store->Keep_Aside(loaded.Begin(), loaded.End(), name)) {
+    if (m_store->Keep_Aside(loaded.Begin(), loaded.End(), kept)) {
         JQZ_LOG_ERROR("Save file could not be used as it was (%d bytes); it is kept as \"%s\".",
-                      static_cast<int>(loaded.Size()), name.C_Str());
+                      static_cast<int>(loaded.Size()), kept.C_Str());
         return true;
     }
     // The file stays as it is; the game goes on with the defaults and saves nothing this run.

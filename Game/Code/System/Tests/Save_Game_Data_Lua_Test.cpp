@@ -227,7 +227,7 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     EXPECT_EQ(g_current->Get_Time_Played().Get(), 9.0f);
     EXPECT_EQ(Run("result = string.format('%d', SERIALIZED_GLOBAL_get_int('coins'))"), "3");
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size() + Save::Checksum_Trailer_Size);
-    EXPECT_TRUE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+    EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1"))) << "an upgrade keeps no copy";
     save.Reset();
 }
 

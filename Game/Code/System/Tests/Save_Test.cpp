@@ -325,6 +325,45 @@ TEST_F(Save_Test, Every_Damaged_Byte_Loads_Unchanged_Or_Is_Kept_Aside_With_The_C
         }
 }
 
+TEST_F(Save_Test, A_Damaged_File_Met_Again_After_Its_Report_Is_Written_Anew_From_What_Could_Be_Read)
+{
+    // Damaged options over good slots, as written before saves had a checksum, and a file of
+    // nothing that can be read: each is reported once, then written anew when loaded again.
+    Bytes good = Save_With_Progress();
+    good.resize(E);
+    Put_File(good);
+    Make_Save();
+    Load();
+    const Loaded progress = What_Was_Loaded();
+    Bytes options_damaged = good;
+    options_damaged[12] = 0x7F;
+    const Bytes cases[] = {options_damaged, Bytes{0x01, 0x02, 0x03}};
+    for (const Bytes& damaged : cases) {
+        SCOPED_TRACE(damaged.size());
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(damaged);
+        Make_Save();
+        Load();
+        ASSERT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(File(), damaged);
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+        EXPECT_EQ(File().size(), E + T);
+        // What could be read is what was written: the slots of the first, nothing of the second.
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        const Loaded loaded = What_Was_Loaded();
+        if (damaged.size() == E) {
+            EXPECT_EQ(loaded.m_has_data, progress.m_has_data);
+            EXPECT_TRUE(loaded.m_slots == progress.m_slots);
+        } else {
+            EXPECT_EQ(loaded.m_has_data, (std::vector<bool>{false, false, false}));
+        }
+    }
+}
+
 TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
 {
     const Bytes world = World_State_Image(4.0f);
@@ -404,8 +443,8 @@ TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
     const Bytes upgraded = Slot(2);
     ASSERT_EQ(upgraded.size(), N);
     EXPECT_EQ(upgraded, World_State_Image(77.0f));
-    // The old file is kept and the new one written in the current layout.
-    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
+    // The file is written again in the current layout at once; no copy of the old one is kept.
+    EXPECT_FALSE(std::filesystem::exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
     EXPECT_EQ(File().size(), E + T);
     EXPECT_EQ(m_save->Get_State(), 3);
 }

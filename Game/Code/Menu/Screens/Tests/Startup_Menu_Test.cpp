@@ -272,7 +272,7 @@ TEST_F(Startup_Menu_Test, Damaged_Save_Shows_Its_Error_Keeps_The_File_Aside_And_
     EXPECT_EQ(File(), damaged);
 }
 
-TEST_F(Startup_Menu_Test, Retry_On_A_Damaged_Save_Loads_Again_And_Back_Returns_To_The_Title)
+TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title_And_Loading_Again_Writes_It_Anew)
 {
     Bytes damaged = Make_Save_File({}, m_save->Get_Slot_Size());
     damaged[6] ^= 0x5A;
@@ -285,14 +285,45 @@ TEST_F(Startup_Menu_Test, Retry_On_A_Damaged_Save_Loads_Again_And_Back_Returns_T
     ASSERT_TRUE(Run_Until_Top("Screen_Load"));
     for (int i = 0; i < 10; ++i)
         Run();
-    Press(Screen_Save_Base::Control_Retry);
-    for (int i = 0; i < 10; ++i)
-        Run();
     auto* load = dynamic_cast<Screen_Load*>(Top());
     ASSERT_NE(nullptr, load);
     EXPECT_EQ(Screen_Load::Error_Shown, load->Get_State());
     Press(Back);
     ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+
+    // Reported once, the same file is written anew from what could be read the next time it is
+    // loaded (a retry, or the title's way to the load page); its copy stays as it was.
+    Run({Accept}, 0);
+    Run({}, 0);
+    ASSERT_TRUE(Run_Until_Top("Screen_Main"));
+    EXPECT_FALSE(m_save->Is_Saving_Disabled());
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+    EXPECT_NE(File(), damaged);
+    // The next start loads it without a word.
+    Restart();
+    Load();
+    EXPECT_EQ(3, m_save->Get_State());
+}
+
+TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_Opens_The_Main_Menu)
+{
+    Bytes damaged = Make_Save_File({}, m_save->Get_Slot_Size());
+    damaged[6] ^= 0x5A;
+    Put_File(damaged);
+    Restart();
+    Start(Create_Screen_Title().Get());
+    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+    Run({Accept}, 0);
+    Run({}, 0);
+    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
+    for (int i = 0; i < 10; ++i)
+        Run();
+    EXPECT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
+    Press(Screen_Save_Base::Control_Retry);
+    ASSERT_TRUE(Run_Until_Top("Screen_Main"));
+    EXPECT_EQ(3, m_save->Get_State());
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+    EXPECT_NE(File(), damaged);
 }
 
 TEST_F(Startup_Menu_Test, Changed_Volume_Is_Saved_On_Leaving_The_Settings_And_Applied_After_A_Restart)
