@@ -18,4 +18,8 @@ public:
 /// Creates the registry into out; it becomes the singleton.
 void Create_MiniMD5_Registry(JQZ_ORVO::Owner_Ptr<MiniMD5_Registry>& out);
 
+/// The name of id for a log line: the registry's, with the id in hex (written into hex) as its
+/// fallback; the hex alone when there is no registry.
+const char* Name_For_Log(JQZ_Core_Dec_2005::MiniMD5_Id id, char (&hex)[16]);
+
 } // namespace JQZ_Ombrelite_Jul_2007

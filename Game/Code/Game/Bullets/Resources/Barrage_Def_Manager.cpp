@@ -125,13 +125,8 @@ Barrage_Def* Barrage_Def_Manager::Get_Def(u32 id, s32 variant) const
 {
     const auto it = m_defs.find(id);
     if (it == m_defs.end() || it->second.empty()) {
-        // The registry keeps no names: the id itself tells which barrage was asked for.
-        char fallback[16];
-        std::snprintf(fallback, sizeof fallback, "0x%08X", id);
-        const char* name = fallback;
-        if (auto* registry = JQZ_Ombrelite_Jul_2007::MiniMD5_Registry::Instance())
-            name = registry->Get_Name(id, fallback);
-        JQZ_LOG_ERROR("Barrage not found: %s", name);
+        char hex[16];
+        JQZ_LOG_ERROR("Barrage not found: %s", JQZ_Ombrelite_Jul_2007::Name_For_Log(id, hex));
         return nullptr;
     }
     const u32 index = static_cast<u32>(variant) % static_cast<u32>(it->second.size());

@@ -4,7 +4,6 @@
 #include "Core/Log.h"
 #include "Engine/MiniMD5_Registry.h"
 
-#include <cstdio>
 
 using namespace JQZ_ORVO;
 
@@ -64,12 +63,9 @@ Ref_Ptr<Protoscene_Helper> Proto_Pool::Acquire(u32 proto_id, bool global, Entity
             return entry.m_helper;
         }
         // The registry keeps no names: the id itself tells which kind ran out.
-        char fallback[16];
-        std::snprintf(fallback, sizeof fallback, "0x%08X", proto_id);
-        const char* name = fallback;
-        if (auto* registry = JQZ_Ombrelite_Jul_2007::MiniMD5_Registry::Instance())
-            name = registry->Get_Name(proto_id, fallback);
-        JQZ_LOG_ERROR("Error! Ran out of pooled protos for type: %s. Spawning on the fly. Increase limit to solve", name);
+        char hex[16];
+        JQZ_LOG_ERROR("Error! Ran out of pooled protos for type: %s. Spawning on the fly. Increase limit to solve",
+                      JQZ_Ombrelite_Jul_2007::Name_For_Log(proto_id, hex));
     }
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(m_level));
     helper->Load(proto_id, global, owner, mesh_id_attribute, subset_attribute, {1.0f, 1.0f});

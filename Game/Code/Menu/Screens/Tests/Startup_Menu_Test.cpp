@@ -99,6 +99,22 @@ protected:
     {
         ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", bytes.data(), static_cast<s32>(bytes.size())));
     }
+    // A save file whose options are damaged, and the title's way to the load page over it, which
+    // reports it; the file's bytes into damaged.
+    void Open_The_Load_Page_Over_A_Damaged_File(Bytes& damaged)
+    {
+        damaged = Make_Save_File({}, m_save->Get_Slot_Size());
+        damaged[6] ^= 0x5A;
+        Put_File(damaged);
+        Restart();
+        Start(Create_Screen_Title().Get());
+        ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+        Run({Accept}, 0);
+        Run({}, 0);
+        ASSERT_TRUE(Run_Until_Top("Screen_Load"));
+        for (int i = 0; i < 10; ++i)
+            Run();
+    }
     // A new run of the program as far as the save is concerned: a new save object over the folder.
     void Restart()
     {
@@ -243,17 +259,8 @@ TEST_F(Startup_Menu_Test, Continue_Starts_The_Saved_Slot_Read_Back_After_A_Resta
 
 TEST_F(Startup_Menu_Test, Damaged_Save_Shows_Its_Error_Keeps_The_File_Aside_And_Play_Can_Go_On_Without_Saving)
 {
-    Bytes damaged = Make_Save_File({}, m_save->Get_Slot_Size());
-    damaged[6] ^= 0x5A;
-    Put_File(damaged);
-    Restart();
-    Start(Create_Screen_Title().Get());
-    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
-    Run({Accept}, 0);
-    Run({}, 0);
-    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
-    for (int i = 0; i < 10; ++i)
-        Run();
+    Bytes damaged;
+    ASSERT_NO_FATAL_FAILURE(Open_The_Load_Page_Over_A_Damaged_File(damaged));
     auto* load = dynamic_cast<Screen_Load*>(Top());
     ASSERT_NE(nullptr, load);
     EXPECT_EQ(Screen_Load::Error_Shown, load->Get_State());
@@ -274,17 +281,8 @@ TEST_F(Startup_Menu_Test, Damaged_Save_Shows_Its_Error_Keeps_The_File_Aside_And_
 
 TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title_And_Loading_Again_Writes_It_Anew)
 {
-    Bytes damaged = Make_Save_File({}, m_save->Get_Slot_Size());
-    damaged[6] ^= 0x5A;
-    Put_File(damaged);
-    Restart();
-    Start(Create_Screen_Title().Get());
-    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
-    Run({Accept}, 0);
-    Run({}, 0);
-    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
-    for (int i = 0; i < 10; ++i)
-        Run();
+    Bytes damaged;
+    ASSERT_NO_FATAL_FAILURE(Open_The_Load_Page_Over_A_Damaged_File(damaged));
     auto* load = dynamic_cast<Screen_Load*>(Top());
     ASSERT_NE(nullptr, load);
     EXPECT_EQ(Screen_Load::Error_Shown, load->Get_State());
@@ -307,17 +305,8 @@ TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title
 
 TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_Opens_The_Main_Menu)
 {
-    Bytes damaged = Make_Save_File({}, m_save->Get_Slot_Size());
-    damaged[6] ^= 0x5A;
-    Put_File(damaged);
-    Restart();
-    Start(Create_Screen_Title().Get());
-    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
-    Run({Accept}, 0);
-    Run({}, 0);
-    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
-    for (int i = 0; i < 10; ++i)
-        Run();
+    Bytes damaged;
+    ASSERT_NO_FATAL_FAILURE(Open_The_Load_Page_Over_A_Damaged_File(damaged));
     EXPECT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
     Press(Screen_Save_Base::Control_Retry);
     ASSERT_TRUE(Run_Until_Top("Screen_Main"));
