@@ -99,14 +99,6 @@ void Job_Destroy_Level::Start()
 
 void Job_Destroy_Level::Update(float) {}
 
-void Job_Destroy_Level::On_Synchronize_Failed(u32)
-{
-    if (Get_State() != state_running)
-        return;
-    Give_Up_On_Partner("no answer came");
-    Set_State(state_failed);
-}
-
 void Job_Destroy_Level::On_Synchronized(u32)
 {
     if (Get_State() != state_running)
@@ -187,14 +179,6 @@ void Job_Sync::Start()
 }
 
 void Job_Sync::Update(float) {}
-
-void Job_Sync::On_Synchronize_Failed(u32)
-{
-    if (Get_State() != state_running)
-        return;
-    Give_Up_On_Partner("no answer came");
-    Set_State(state_failed);
-}
 
 void Job_Sync::On_Synchronized(u32)
 {

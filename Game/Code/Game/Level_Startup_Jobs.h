@@ -83,7 +83,6 @@ private:
     const char* Partner_Wait() const override { return "its old level torn down"; }
     void On_Event(const Notify_Event* payload) override;
     void On_Synchronized(JQZ_ORVO::u32 n) override;
-    void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
 
     void Destroy_On_Client();
 
@@ -105,7 +104,6 @@ public:
 private:
     const char* Partner_Wait() const override;
     void On_Synchronized(JQZ_ORVO::u32 n) override;
-    void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
     JQZ_ORVO::u32 m_n;
 };
 
