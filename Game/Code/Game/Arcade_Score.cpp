@@ -107,10 +107,9 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
             m_displayed[p] = m_score[p];
         } else {
             const float difference = float(m_score[p]) - float(m_roll_start[p]);
-            // The step is held inside the range: a roll across the whole range would overflow.
-            const double step = std::trunc(double(difference * f));
-            const double shown = double(m_roll_start[p]) + step;
-            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : m_roll_start[p] + JQZ_ORVO::s64(step);
+            // Held inside the range: a roll across the whole range would overflow.
+            const double shown = double(m_roll_start[p]) + std::trunc(double(difference * f));
+            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : JQZ_ORVO::s64(shown);
         }
         m_pulse[p] *= 0.98f;
     }

@@ -4,7 +4,6 @@
 #include "Core/Log.h"
 #include "Engine/MiniMD5_Registry.h"
 
-
 using namespace JQZ_ORVO;
 
 namespace {

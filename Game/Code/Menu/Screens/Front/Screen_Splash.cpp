@@ -11,7 +11,6 @@
 #include "Video/Movie_Planes.h"
 #include "Video/Movie_Player.h"
 
-
 using namespace JQZ_ORVO;
 namespace Video = JQZ_Ombrelite_Jul_2007;
 
