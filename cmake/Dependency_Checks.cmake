@@ -3,14 +3,14 @@
 # reads Ninja's dependency records), with the check's own tests; and our patch to ENet applies
 # exactly or not at all (tools/tests/enet_patch_test.py); and the set-up's and the new-root check's
 # reading of the machine's apt sources (tools/tests/apt_sources_test.py).
-tessery_test_selected(_dependency_checks_selected fresh unit)
+tessery_test_selected(_dependency_checks_selected fresh keep unit)
 if(_dependency_checks_selected)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     add_test(NAME Build_Header_Sources_Check
       COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_header_sources.py"
         --build "${CMAKE_BINARY_DIR}" --ninja "${CMAKE_MAKE_PROGRAM}"
-        --tree "${CMAKE_SOURCE_DIR}" --tree "${CMAKE_BINARY_DIR}"
+        --ours "${CMAKE_SOURCE_DIR}/libs/Platform/Online/enet"
         --own "ENet=${_enet_src}/include" --own "Lua=${_lua_src}" --own "Lua=${_lua_gen}")
     set_tests_properties(Build_Header_Sources_Check PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
   endif()
@@ -20,6 +20,6 @@ if(_dependency_checks_selected)
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/enet_patch_test.py"
       --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}" --enet "${TESSERY_ENET_DIR}")
   add_test(NAME Apt_Sources_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/apt_sources_test.py")
-  set_tests_properties(Check_Header_Sources_Tests ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit"
-    TIMEOUT 120)
+  set_tests_properties(ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+  set_tests_properties(Check_Header_Sources_Tests PROPERTIES LABELS "fresh;keep;unit" TIMEOUT 120)
 endif()
