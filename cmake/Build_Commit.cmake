@@ -1,9 +1,11 @@
 # Writes OUT, the header naming the commit the tree in SOURCE_DIR stands at ("-modified" after it
 # when what the build reads differs from it: a tracked file changed, or a file git does not track
 # and does not ignore, such as a new source file). A tree that is no git work tree of its own (an
-# unpacked archive, even one unpacked inside another repository) names itself "no-git-history"; one
-# built where git is missing, "no-git-installed": neither can say which commit it holds. Run at every
-# build; the header is rewritten only when its text changes, so only its one user recompiles.
+# unpacked archive, even one unpacked inside another repository) names itself "no-git-history", as
+# does one whose repository git refuses to read ("dubious ownership": a clone owned by another user,
+# such as a mounted one); one built where git is missing, "no-git-installed": none can say which
+# commit it holds, and the build says which it is. Run at every build; the header is rewritten only
+# when its text changes, so only its one user recompiles.
 set(_commit "")
 set(_why "")
 execute_process(COMMAND git --version RESULT_VARIABLE _git_rc OUTPUT_QUIET ERROR_QUIET)
@@ -12,12 +14,18 @@ if(NOT _git_rc EQUAL 0)
   set(_why "git is not installed, so the commit of ${SOURCE_DIR} cannot be read (tools/setup.sh installs it)")
 else()
   execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --show-toplevel OUTPUT_VARIABLE _top
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _top_rc)
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE _top_error RESULT_VARIABLE _top_rc)
   file(REAL_PATH "${SOURCE_DIR}" _source)
   if(_top_rc EQUAL 0)
     file(REAL_PATH "${_top}" _top)
   endif()
-  if(NOT _top_rc EQUAL 0 OR NOT _top STREQUAL _source)
+  if(NOT _top_rc EQUAL 0 AND _top_error MATCHES "dubious ownership in repository at '([^']*)'")
+    # git reads no repository owned by another user unless told it is safe.
+    set(_commit "no-git-history")
+    set(_why "git refuses to read the repository at ${CMAKE_MATCH_1} (\"dubious ownership\": another user \
+owns it), so the commit of ${SOURCE_DIR} cannot be read; \
+'git config --global --add safe.directory ${CMAKE_MATCH_1}' lets git read it")
+  elseif(NOT _top_rc EQUAL 0 OR NOT _top STREQUAL _source)
     set(_commit "no-git-history")
     set(_why "${SOURCE_DIR} has no git history of its own (an unpacked archive?)")
   else()

@@ -2,15 +2,17 @@
 # build's own copies and never from a copy installed on the machine (tools/check_header_sources.py
 # reads Ninja's dependency records), with the check's own tests; and our patch to ENet applies
 # exactly or not at all (tools/tests/enet_patch_test.py); and the set-up's and the new-root check's
-# reading of the machine's apt sources (tools/tests/apt_sources_test.py).
-tessery_test_selected(_dependency_checks_selected fresh unit)
+# reading of the machine's apt sources (tools/tests/apt_sources_test.py). With them, the new-root
+# check itself over stand-ins (tools/tests/fresh_root_test.py) and the build's naming of a tree whose
+# commit cannot be read (tools/tests/build_commit_test.py).
+tessery_test_selected(_dependency_checks_selected fresh keep unit)
 if(_dependency_checks_selected)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     add_test(NAME Build_Header_Sources_Check
       COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_header_sources.py"
         --build "${CMAKE_BINARY_DIR}" --ninja "${CMAKE_MAKE_PROGRAM}"
-        --tree "${CMAKE_SOURCE_DIR}" --tree "${CMAKE_BINARY_DIR}"
+        --ours "${CMAKE_SOURCE_DIR}/libs/Platform/Online/enet"
         --own "ENet=${_enet_src}/include" --own "Lua=${_lua_src}" --own "Lua=${_lua_gen}")
     set_tests_properties(Build_Header_Sources_Check PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
   endif()
@@ -20,6 +22,17 @@ if(_dependency_checks_selected)
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/enet_patch_test.py"
       --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}" --enet "${TESSERY_ENET_DIR}")
   add_test(NAME Apt_Sources_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/apt_sources_test.py")
-  set_tests_properties(Check_Header_Sources_Tests ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit"
-    TIMEOUT 120)
+  set_tests_properties(ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+  set_tests_properties(Check_Header_Sources_Tests PROPERTIES LABELS "fresh;keep;unit" TIMEOUT 120)
+  # Two dozen runs of the script, each starting a score of stand-ins: in three shards side by side.
+  set(_fresh_root_tests "")
+  foreach(_shard 1 2 3)
+    add_test(NAME Fresh_Root_Tests_${_shard}_of_3
+      COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/fresh_root_test.py" --shard ${_shard}/3)
+    list(APPEND _fresh_root_tests Fresh_Root_Tests_${_shard}_of_3)
+  endforeach()
+  add_test(NAME Build_Commit_Script_Tests
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/build_commit_test.py" --cmake "${CMAKE_COMMAND}")
+  set_tests_properties(Build_Commit_Script_Tests PROPERTIES LABELS "keep;unit" TIMEOUT 120)
+  set_tests_properties(${_fresh_root_tests} PROPERTIES LABELS "keep;unit" TIMEOUT 600)
 endif()

@@ -5,12 +5,13 @@ copy installed on the machine (/usr/include/enet/, /usr/include/lua5.1/ ...): su
 another layout than the library the program links, and it hides a missing include path on the
 machine that has it while a new machine cannot build.
 
-  check_header_sources.py --build DIR [--ninja NINJA] [--tree FOLDER ...] --own LIBRARY=FOLDER [--own ...]
+  check_header_sources.py --build DIR [--ninja NINJA] [--ours FOLDER ...] --own LIBRARY=FOLDER [--own ...]
 
-Each --own names a folder holding one of LIBRARY's own headers; each --tree a folder of the
-project's own code (the source and build folders), whose headers are never a library's copy even
-where their names are alike (libs/Platform/Online/enet/). Exits 1 naming every object and
-header read from elsewhere, and also when the records show no object reading a library's own
+Each --own names a folder holding one of LIBRARY's own headers; each --ours a folder of the
+project's own headers whose names are like a library's (libs/Platform/Online/enet/), never a copy
+of it. Nothing else is spared, the source and build folders included: the unpatched ENet that the
+set-up fetches into the source tree (.deps/enet) is just such a copy. Exits 1 naming every object
+and header read from elsewhere, and also when the records show no object reading a library's own
 headers (the check would then see nothing)."""
 
 import argparse
@@ -57,7 +58,7 @@ def is_under(path, folder):
     return path == folder or path.startswith(folder.rstrip("/") + "/")
 
 
-def check(records, own, trees=()):
+def check(records, own, ours=()):
     """Lines naming each header read from a copy not the build's own, and each library whose own
     headers no object read."""
     problems = []
@@ -69,7 +70,7 @@ def check(records, own, trees=()):
                     continue
                 if any(is_under(header, folder) for folder in own.get(library, [])):
                     seen_own[library] = seen_own.get(library, 0) + 1
-                elif not any(is_under(header, tree) for tree in trees):
+                elif not any(is_under(header, folder) for folder in ours):
                     problems.append(f"{obj}: read {library}'s header {header}, not the build's own copy "
                                     f"({', '.join(own.get(library, [])) or 'none named'})")
     for library, count in sorted(seen_own.items()):
@@ -83,7 +84,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True)
     parser.add_argument("--ninja", default="ninja")
-    parser.add_argument("--tree", action="append", default=[], metavar="FOLDER")
+    parser.add_argument("--ours", action="append", default=[], metavar="FOLDER")
     parser.add_argument("--own", action="append", default=[], metavar="LIBRARY=FOLDER")
     args = parser.parse_args()
     own = {}
@@ -93,7 +94,7 @@ def main():
             parser.error(f"--own {item}: expected one of {', '.join(LIBRARY_HEADERS)}=FOLDER")
         own.setdefault(library, []).append(os.path.realpath(folder))
     records = read_records(args.ninja, args.build)
-    problems = check(records, own, [os.path.realpath(tree) for tree in args.tree])
+    problems = check(records, own, [os.path.realpath(folder) for folder in args.ours])
     for line in problems:
         print(f"check_header_sources: {line}")
     if problems:

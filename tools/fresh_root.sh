@@ -5,9 +5,11 @@
 # game headless until its title screen shows. Prints each step's time and the tests' count.
 #   tools/fresh_root.sh WORK_FOLDER
 # Run as root on a Debian machine (debootstrap is installed here when it is missing). The root is
-# made in WORK_FOLDER/root and removed after a run that passed; a failed run keeps it, with the game's
-# output in WORK_FOLDER/run.log. Its mounts are undone whatever happens. Slow: a whole build and
-# every test, with nothing cached. docs/building.md says when to run it.
+# made in WORK_FOLDER/root, stamped as made here, and removed after a run that passed; any other
+# ending (a failure, Ctrl+C, TERM, HUP, QUIT) keeps it, with the game's output in WORK_FOLDER/run.log.
+# Its mounts are undone whatever happens. It never touches a WORK_FOLDER/root it did not make, nor
+# takes / as WORK_FOLDER. Slow: a whole build and every test, with nothing cached.
+# docs/building.md says when to run it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,58 +17,161 @@ SUITE=bookworm
 # How long the game may take to show its title (set-up and build are done by then) and then run on.
 TITLE_WAIT=600
 RUN_ON=5
+# The file that marks a root as made by this script: no other root is ever removed.
+STAMP_NAME=.tessery-fresh-root
+STAMP_TEXT="made by tools/fresh_root.sh"
 
 if [ "$#" -ne 1 ] || [ -z "$1" ]; then
-  sed -n '2,10p' "$0" >&2
+  sed -n '2,12p' "$0" >&2
   exit 2
 fi
-if [ "$(id -u)" -ne 0 ]; then
-  echo "fresh_root: run as root (debootstrap, chroot and mounts need it)" >&2
-  exit 2
+
+# For the script's own tests (tools/tests/fresh_root_test.py): FRESH_ROOT_STAND_INS names a folder of
+# stand-ins for debootstrap, chroot, mount, umount and git, with the mount table they keep
+# ("mounts"), so that a run needs no root, no network and mounts nothing.
+STAND_INS="${FRESH_ROOT_STAND_INS:-}"
+if [ -n "$STAND_INS" ]; then
+  DEBOOTSTRAP="$STAND_INS/debootstrap" CHROOT="$STAND_INS/chroot" MOUNT="$STAND_INS/mount"
+  UMOUNT="$STAND_INS/umount" GIT="$STAND_INS/git" MOUNT_TABLE="$STAND_INS/mounts"
+else
+  DEBOOTSTRAP=debootstrap CHROOT=chroot MOUNT=mount UMOUNT=umount GIT=git MOUNT_TABLE=/proc/self/mounts
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "fresh_root: run as root (debootstrap, chroot and mounts need it)" >&2
+    exit 2
+  fi
 fi
-mkdir -p "$1"
-WORK="$(cd "$1" && pwd)"
-NEW_ROOT="$WORK/root"
-RUN_LOG="$WORK/run.log"
 
 say() { echo "fresh_root: $*"; }
 fail() { echo "fresh_root: FAILED: $*" >&2; exit 1; }
+refuse() { echo "fresh_root: refused: $*" >&2; exit 2; }
 
-# What is mounted under the new root, deepest first.
-mounts_under_root() {
-  awk -v root="$NEW_ROOT" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts | sort -r
+mkdir -p -- "$1"
+# Symbolic links resolved and the path made plain: a link to /, "//" and "/tmp/.." are all /.
+WORK="$(realpath -e -- "$1")"
+[ "$WORK" != / ] || refuse "the work folder '$1' is / (its root would be this machine's /root)"
+NEW_ROOT="$WORK/root"
+RUN_LOG="$WORK/run.log"
+
+# MOUNTS: the mount points at or under the new root, deepest first. The mount table writes a space,
+# a tab, a line break and a backslash in a path as \040, \011, \012 and \134 (the backslash last, so
+# that "\134040" reads as a backslash and "040").
+MOUNTS=()
+find_mounts() {
+  local _source point _rest found=()
+  MOUNTS=()
+  while read -r _source point _rest; do
+    point="${point//\\040/ }"
+    point="${point//\\011/$'\t'}"
+    point="${point//\\012/$'\n'}"
+    point="${point//\\134/\\}"
+    if [ "$point" = "$NEW_ROOT" ] || [[ "$point" == "$NEW_ROOT"/* ]]; then
+      found+=("$point")
+    fi
+  done <"$MOUNT_TABLE"
+  if [ "${#found[@]}" -gt 0 ]; then
+    # A mount under another sorts after it: reversed, the deepest come first.
+    mapfile -d '' -t MOUNTS < <(printf '%s\0' "${found[@]}" | LC_ALL=C sort -rz)
+  fi
 }
 
-RUN_GROUP=""
+root_is_stamped() {
+  [ -d "$NEW_ROOT" ] && [ ! -L "$NEW_ROOT" ] && [ -f "$NEW_ROOT/$STAMP_NAME" ] && [ ! -L "$NEW_ROOT/$STAMP_NAME" ] &&
+    [ "$(head -n1 -- "$NEW_ROOT/$STAMP_NAME")" = "$STAMP_TEXT" ]
+}
+
+# The step running now: the leader of its own process group (run_step).
+STEP_PID=""
+# Set once this run has made the root: only then does the clean-up touch it.
+OWN_ROOT=0
+
+# Ends every process whose root is the new root (whatever group it put itself in). One find reads
+# every process's root: a command substitution per process would take minutes on a busy machine.
+stop_root_processes() {
+  local seen folder found
+  for _ in 1 2 3; do
+    found=0
+    while IFS= read -r -d '' seen && IFS= read -r -d '' folder; do
+      [ "$seen" = "$NEW_ROOT" ] || [[ "$seen" == "$NEW_ROOT"/* ]] || continue
+      kill -KILL "${folder#/proc/}" 2>/dev/null && found=1
+    done < <(find /proc -mindepth 2 -maxdepth 2 -path '/proc/[0-9]*/root' -printf '%l\0%h\0' 2>/dev/null)
+    [ "$found" -eq 1 ] || break
+  done
+}
+
 undo() {
   local status=$? point
-  if [ -n "$RUN_GROUP" ] && kill -0 -- "-$RUN_GROUP" 2>/dev/null; then
-    kill -KILL -- "-$RUN_GROUP" 2>/dev/null || true
+  # The clean-up runs to its end: a second Ctrl+C must not leave mounts behind.
+  trap '' HUP INT QUIT TERM
+  if [ -n "$STEP_PID" ]; then
+    kill -KILL -- "-$STEP_PID" 2>/dev/null || true
   fi
-  while IFS= read -r point; do
-    umount "$point" 2>/dev/null || umount -l "$point" || echo "fresh_root: could not unmount $point" >&2
-  done < <(mounts_under_root)
-  if [ -n "$(mounts_under_root)" ]; then
-    echo "fresh_root: mounts are left under $NEW_ROOT: unmount them before removing it" >&2
-  elif [ "$status" -eq 0 ]; then
-    rm -rf --one-file-system "$NEW_ROOT"
-  elif [ -d "$NEW_ROOT" ]; then
-    echo "fresh_root: the root is kept for a look: $NEW_ROOT (remove it with rm -rf --one-file-system)" >&2
+  if [ "$OWN_ROOT" -eq 1 ]; then
+    stop_root_processes
+    # Stacked mounts need one pass each.
+    for _ in 1 2 3; do
+      find_mounts
+      [ "${#MOUNTS[@]}" -gt 0 ] || break
+      for point in "${MOUNTS[@]}"; do
+        "$UMOUNT" -- "$point" 2>/dev/null || "$UMOUNT" -l -- "$point" ||
+          echo "fresh_root: could not unmount $point" >&2
+      done
+    done
+    find_mounts
+    if [ "${#MOUNTS[@]}" -gt 0 ]; then
+      echo "fresh_root: mounts are left under $NEW_ROOT: unmount them before removing it" >&2
+    elif [ "$status" -eq 0 ] && root_is_stamped; then
+      rm -rf --one-file-system -- "$NEW_ROOT"
+    elif [ -d "$NEW_ROOT" ]; then
+      echo "fresh_root: the root is kept for a look: $NEW_ROOT (remove it with rm -rf --one-file-system)" >&2
+    fi
   fi
   exit "$status"
 }
 trap undo EXIT
+# Acted on at once: every long step runs in the background while this shell waits (run_step), and
+# a trap breaks a wait where it would not break a command run in the foreground.
+trap 'exit 129' HUP
 trap 'exit 130' INT
+trap 'exit 131' QUIT
 trap 'exit 143' TERM
+
+# run_step LOG show|quiet COMMAND...: runs COMMAND in a session of its own (so that the clean-up ends
+# all of it by its group), its output in LOG and, with "show", here too; its status is COMMAND's.
+# A background job starts with SIGINT and SIGQUIT ignored, and a program that finds them so keeps
+# them so (SDL does, and bash's traps): COMMAND gets them back as a command run in the foreground
+# has them, so that the tests that interrupt the game work in the root as anywhere.
+run_step() {
+  local log="$1" show="$2" status=0
+  shift 2
+  if [ "$show" = show ]; then
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    setsid env --default-signal=INT,QUIT bash -o pipefail -c '"$@" 2>&1 | tee -- "$0"' "$log" "$@" </dev/null &
+  else
+    setsid env --default-signal=INT,QUIT "$@" </dev/null >"$log" 2>&1 &
+  fi
+  STEP_PID=$!
+  wait "$STEP_PID" || status=$?
+  STEP_PID=""
+  return "$status"
+}
+# A sleep that a signal breaks at once.
+pause() {
+  sleep "$1" >/dev/null 2>&1 &
+  wait "$!" || true
+}
 
 STEP_STARTED=0
 step() { STEP_STARTED=$(date +%s); say "$*"; }
 step_done() { say "$1: $(($(date +%s) - STEP_STARTED)) s"; }
 
-# A root left by an earlier run goes first; never while anything is mounted in it.
-if [ -e "$NEW_ROOT" ]; then
-  [ -z "$(mounts_under_root)" ] || fail "$NEW_ROOT still has mounts (an earlier run's?): unmount them first"
-  rm -rf --one-file-system "$NEW_ROOT"
+# A root left by an earlier run goes first; never one this script did not make, nor one with mounts.
+if [ -e "$NEW_ROOT" ] || [ -L "$NEW_ROOT" ]; then
+  root_is_stamped ||
+    refuse "$NEW_ROOT was not made by this script (it holds no $STAMP_NAME): it is left as it is; move it away or name another work folder"
+  find_mounts
+  [ "${#MOUNTS[@]}" -eq 0 ] || refuse "$NEW_ROOT still has mounts (an earlier run's?): unmount them first"
+  say "removing the root an earlier run left in $NEW_ROOT"
+  rm -rf --one-file-system -- "$NEW_ROOT"
 fi
 
 # The Debian 12 entries of this machine's own package sources ("deb" only): the mirror debootstrap
@@ -99,7 +204,7 @@ MIRROR="$(release_mirror | head -n1)"
   fail "this machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d/) name no Debian '$SUITE' mirror to make the root from"
 say "mirror: $MIRROR (from this machine's apt sources)"
 
-if ! command -v debootstrap >/dev/null 2>&1; then
+if ! command -v "$DEBOOTSTRAP" >/dev/null 2>&1; then
   step "installing debootstrap on this machine"
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap ||
     fail "apt-get could not install debootstrap (try apt-get update first)"
@@ -108,7 +213,11 @@ fi
 
 STARTED=$(date +%s)
 step "making a Debian 12 root (minbase) in $NEW_ROOT"
-debootstrap --variant=minbase "$SUITE" "$NEW_ROOT" "$MIRROR" >"$WORK/debootstrap.log" 2>&1 || {
+# Stamped before anything goes in, so that whatever happens next it is known as this script's own.
+mkdir -- "$NEW_ROOT"
+printf '%s\n' "$STAMP_TEXT" >"$NEW_ROOT/$STAMP_NAME"
+OWN_ROOT=1
+run_step "$WORK/debootstrap.log" quiet "$DEBOOTSTRAP" --variant=minbase "$SUITE" "$NEW_ROOT" "$MIRROR" || {
   tail -n 30 "$WORK/debootstrap.log" >&2
   fail "debootstrap failed (its whole output: $WORK/debootstrap.log)"
 }
@@ -120,31 +229,33 @@ cp -L /etc/resolv.conf "$NEW_ROOT/etc/resolv.conf"
 step_done "the root"
 
 # A clone of what HEAD holds: files changed or added but not committed stay out.
-step "cloning HEAD ($(git -C "$ROOT" rev-parse --short HEAD)) into the root"
+HEAD_COMMIT="$("$GIT" -C "$ROOT" rev-parse HEAD)"
+step "cloning HEAD (${HEAD_COMMIT:0:12}) into the root"
 CLONE="$NEW_ROOT/root/tessery"
-git clone -q --no-checkout "$ROOT" "$CLONE"
-git -C "$CLONE" -c advice.detachedHead=false checkout -q --detach "$(git -C "$ROOT" rev-parse HEAD)"
+if ! run_step "$WORK/clone.log" quiet "$GIT" clone -q --no-checkout "$ROOT" "$CLONE" ||
+  ! run_step "$WORK/clone.log" quiet "$GIT" -C "$CLONE" -c advice.detachedHead=false checkout -q --detach "$HEAD_COMMIT"; then
+  tail -n 30 "$WORK/clone.log" >&2
+  fail "the clone failed (its output: $WORK/clone.log)"
+fi
 step_done "the clone"
 
-mount -t proc proc "$NEW_ROOT/proc"
-mount -t sysfs sysfs "$NEW_ROOT/sys"
+"$MOUNT" -t proc proc "$NEW_ROOT/proc"
+"$MOUNT" -t sysfs sysfs "$NEW_ROOT/sys"
 # The binds are private: what is mounted on them (the root's own /dev/shm) and their unmounting stay
 # in the root, never reaching this machine's /dev where mounts propagate.
-mount --bind /dev "$NEW_ROOT/dev"
-mount --make-private "$NEW_ROOT/dev"
-mount --bind /dev/pts "$NEW_ROOT/dev/pts"
-mount --make-private "$NEW_ROOT/dev/pts"
-mount -t tmpfs -o mode=1777 shm "$NEW_ROOT/dev/shm"
+"$MOUNT" --bind /dev "$NEW_ROOT/dev"
+"$MOUNT" --make-private "$NEW_ROOT/dev"
+"$MOUNT" --bind /dev/pts "$NEW_ROOT/dev/pts"
+"$MOUNT" --make-private "$NEW_ROOT/dev/pts"
+"$MOUNT" -t tmpfs -o mode=1777 shm "$NEW_ROOT/dev/shm"
 
 # A login shell of the new machine's root user, with nothing of this machine's environment.
-in_root() {
-  chroot "$NEW_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -l -c "$1"
-}
+IN_ROOT=("$CHROOT" "$NEW_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -l -c)
 
 step "./tools/test.sh in the root"
 status=0
-in_root 'cd /root/tessery && ./tools/test.sh' 2>&1 | tee "$WORK/test.log" || status=$?
+run_step "$WORK/test.log" show "${IN_ROOT[@]}" 'cd /root/tessery && ./tools/test.sh' || status=$?
 step_done "./tools/test.sh"
 summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$WORK/test.log" | tail -n1 || true)"
 say "tests: ${summary:-no CTest summary}"
@@ -159,16 +270,15 @@ step "SDL_VIDEODRIVER=offscreen ./tools/run.sh -nocontrolfocus in the root"
 GAME_LOG="$NEW_ROOT/root/.local/share/Quillometra/Umbrane/log.txt"
 TITLE_LINE="Enter Screen_Title"
 rm -f "$GAME_LOG"
-setsid chroot "$NEW_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -l -c \
-  'cd /root/tessery && SDL_VIDEODRIVER=offscreen exec ./tools/run.sh -nocontrolfocus' >"$RUN_LOG" 2>&1 &
-RUN_GROUP=$!
+setsid "${IN_ROOT[@]}" 'cd /root/tessery && SDL_VIDEODRIVER=offscreen exec ./tools/run.sh -nocontrolfocus' \
+  </dev/null >"$RUN_LOG" 2>&1 &
+STEP_PID=$!
 title=""
 for _ in $(seq 1 "$TITLE_WAIT"); do
   title="$(grep -m1 -F "$TITLE_LINE" "$GAME_LOG" 2>/dev/null || true)"
   [ -n "$title" ] && break
-  kill -0 "$RUN_GROUP" 2>/dev/null || break
-  sleep 1
+  kill -0 "$STEP_PID" 2>/dev/null || break
+  pause 1
 done
 if [ -z "$title" ]; then
   tail -n 20 "$RUN_LOG" >&2
@@ -176,17 +286,17 @@ if [ -z "$title" ]; then
   fail "the game showed no title screen (no '$TITLE_LINE' in $GAME_LOG; its output: $RUN_LOG)"
 fi
 say "title reached: log.txt line \"$title\" (milliseconds since the start: the title's line)"
-sleep "$RUN_ON"
-kill -0 "$RUN_GROUP" 2>/dev/null || fail "the game ended by itself after its title (its output: $RUN_LOG)"
-kill -TERM "$RUN_GROUP"
+pause "$RUN_ON"
+kill -0 "$STEP_PID" 2>/dev/null || fail "the game ended by itself after its title (its output: $RUN_LOG)"
+kill -TERM "$STEP_PID"
 for _ in $(seq 1 60); do
-  kill -0 "$RUN_GROUP" 2>/dev/null || break
-  sleep 1
+  kill -0 "$STEP_PID" 2>/dev/null || break
+  pause 1
 done
-kill -0 "$RUN_GROUP" 2>/dev/null && fail "the game did not end within 60 s of being asked to quit (its output: $RUN_LOG)"
+kill -0 "$STEP_PID" 2>/dev/null && fail "the game did not end within 60 s of being asked to quit (its output: $RUN_LOG)"
 run_status=0
-wait "$RUN_GROUP" || run_status=$?
-RUN_GROUP=""
+wait "$STEP_PID" || run_status=$?
+STEP_PID=""
 step_done "the run command"
 [ "$run_status" -eq 0 ] || fail "the game ended with status $run_status when asked to quit (its output: $RUN_LOG)"
 

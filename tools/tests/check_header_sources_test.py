@@ -42,7 +42,7 @@ class Check_Header_Sources_Test(unittest.TestCase):
             f.write("\n".join(lines))
         done = subprocess.run(
             [sys.executable, SCRIPT, "--build", self.build, "--ninja", self.ninja,
-             "--tree", self.source, "--tree", self.build,
+             "--ours", f"{self.source}/libs/Platform/Online/enet",
              "--own", f"ENet={self.build}/enet-src/include", "--own", f"Lua={self.top}/deps/lua5.1/src",
              "--own", f"Lua={self.build}/lua51"],
             capture_output=True, text=True, env=dict(os.environ, **(env or {})))
@@ -58,13 +58,19 @@ class Check_Header_Sources_Test(unittest.TestCase):
             ("Lua's header of another release", "/usr/include/lua5.3/lauxlib.h"),
             ("Lua's multiarch header", "/usr/include/x86_64-linux-gnu/lua5.1-deb-multiarch.h"),
             ("Lua's bare header", "/usr/include/lua.hpp"),
+            # Inside the source and build folders, yet no own copy: the unpatched ENet the set-up
+            # fetches (an ENetHost without our send hook) and a stray copy in the build folder.
+            ("ENet as fetched, unpatched", "{top}/tree/.deps/enet/include/enet/enet.h"),
+            ("ENet copied into the build folder", "{build}/other/include/enet/enet.h"),
+            ("Lua as fetched into the source tree", "{top}/tree/.deps/lua5.1/src/lua.h"),
+            ("a header beside our own ENet folder", "{top}/tree/libs/Platform/Online/enet-old/enet/enet.h"),
         ]
         for what, header in rows:
             with self.subTest(what):
                 status, output = self.run_check(dict(own, **{"Game/Online_Test.cpp.o": ["/usr/include/stdio.h", header]}))
                 self.assertEqual(1, status, output)
                 self.assertIn("Game/Online_Test.cpp.o: read", output)
-                self.assertIn(header, output)
+                self.assertIn(header.format(build=self.build, top=self.top), output)
                 self.assertNotIn("own.o", output)
 
     def test_own_copies_and_the_projects_own_headers_pass(self):

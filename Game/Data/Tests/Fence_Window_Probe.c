@@ -1,5 +1,7 @@
-/* A library the steady test preloads into the real program (LD_PRELOAD): it widens the window of
- * llvmpipe's fence race (docs/llvmpipe-fence-race.md) and counts what falls into it.
+/* A library that the fence window run (Fence_Window_Run_Test.cpp: the meadow's recorded walk drawn
+ * by llvmpipe's rasterizer threads) preloads into the real program (LD_PRELOAD): it widens the window
+ * of llvmpipe's fence race (docs/llvmpipe-fence-race.md) and counts what falls into it, so that the
+ * run shows the program's fence holds keep the race shut.
  * - pthread_mutex_destroy answered EBUSY (a mutex destroyed while some thread holds it) is counted,
  *   and the first few are written with the destroying thread's stack.
  * - pthread_cond_broadcast made on one of llvmpipe's rasterizer threads ("llvmpipe-N") sleeps

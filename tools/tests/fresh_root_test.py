@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""tools/fresh_root.sh over stand-ins for debootstrap, chroot, mount, umount and git
+(FRESH_ROOT_STAND_INS): it refuses / as its work folder and any root it did not make, finds its mounts
+in a mount table that writes spaces, tabs and backslashes as the kernel does, ends at once on a
+signal in the middle of a step with every mount undone and the root kept, and removes the root only
+after a run that passed. Nothing here needs root or mounts anything."""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SCRIPT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fresh_root.sh"))
+STAMP = ".tessery-fresh-root"
+STAMP_TEXT = "made by tools/fresh_root.sh\n"
+# How long a test waits for something that comes by itself in well under a second: a guard, not a pace.
+GUARD = 120
+
+COMMON = r'''
+import json, os, sys
+HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "mounts")
+
+
+def note(*args):
+    with open(os.path.join(HERE, "calls.log"), "a", encoding="utf-8") as f:
+        f.write(json.dumps([os.path.basename(sys.argv[0])] + list(args)) + "\n")
+
+
+def escape(path):
+    return path.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012")
+
+
+def unescape(field):
+    for code, char in (("\\040", " "), ("\\011", "\t"), ("\\012", "\n"), ("\\134", "\\")):
+        field = field.replace(code, char)
+    return field
+'''
+
+STAND_INS = {
+    "debootstrap": r'''
+note(*sys.argv[1:])
+target = sys.argv[-2]
+for folder in ("etc/apt/sources.list.d", "proc", "sys", "dev/pts", "dev/shm", "root"):
+    os.makedirs(os.path.join(target, folder), exist_ok=True)
+with open(os.path.join(target, "etc/apt/sources.list"), "w", encoding="utf-8") as f:
+    f.write("deb http://deb.debian.org/debian bookworm main\n")
+if os.environ.get("STAND_IN_DEBOOTSTRAP") == "hang":
+    with open(os.path.join(HERE, "step.tmp"), "w", encoding="utf-8") as f:
+        f.write(str(os.getpid()))
+    os.rename(os.path.join(HERE, "step.tmp"), os.path.join(HERE, "step.started"))
+    while True:
+        time.sleep(1)
+''',
+    "git": r'''
+note(*sys.argv[1:])
+if "rev-parse" in sys.argv:
+    print("0123456789abcdef0123456789abcdef01234567")
+elif "clone" in sys.argv:
+    os.makedirs(sys.argv[-1])
+''',
+    "mount": r'''
+note(*sys.argv[1:])
+if "--make-private" not in sys.argv:
+    kind = sys.argv[sys.argv.index("-t") + 1] if "-t" in sys.argv else "none"
+    with open(TABLE, "a", encoding="utf-8") as f:
+        f.write(f"{sys.argv[-2]} {escape(sys.argv[-1])} {kind} rw 0 0\n")
+''',
+    "umount": r'''
+note(*sys.argv[1:])
+point = sys.argv[-1]
+with open(TABLE, encoding="utf-8") as f:
+    lines = f.read().splitlines()
+at = [i for i, line in enumerate(lines) if unescape(line.split(" ")[1]) == point]
+if not at:
+    print(f"umount: {point}: not mounted", file=sys.stderr)
+    sys.exit(32)
+del lines[at[-1]]
+with open(TABLE, "w", encoding="utf-8") as f:
+    f.write("".join(line + "\n" for line in lines))
+''',
+    # The chroot's commands: the tests (STAND_IN_TESTS: pass, fail or hang) and the game, which
+    # writes its title line and runs on until asked to quit (STAND_IN_GAME: title or none).
+    "chroot": r'''
+note(*sys.argv[1:])
+root, command = sys.argv[1], sys.argv[-1]
+if "tools/test.sh" in command:
+    # What the tests would find ignored (a test that interrupts the game needs SIGINT as it comes).
+    with open("/proc/self/status", encoding="utf-8") as f:
+        ignored = int([line for line in f if line.startswith("SigIgn:")][0].split()[1], 16)
+    note("tests ignore", *[name for name, number in (("INT", 2), ("QUIT", 3), ("TERM", 15))
+                           if ignored & (1 << (number - 1))])
+    mode = os.environ.get("STAND_IN_TESTS", "pass")
+    if mode == "hang":
+        with open(os.path.join(HERE, "step.tmp"), "w", encoding="utf-8") as f:
+            f.write(str(os.getpid()))
+        os.rename(os.path.join(HERE, "step.tmp"), os.path.join(HERE, "step.started"))
+        while True:
+            time.sleep(1)
+    print("test: default: set-up 1 s, build 2 s, tests 3 s")
+    if mode == "fail":
+        print("67% tests passed, 1 tests failed out of 3")
+        sys.exit(8)
+    print("100% tests passed, 0 tests failed out of 3")
+elif "tools/run.sh" in command:
+    if os.environ.get("STAND_IN_GAME", "title") == "none":
+        sys.exit(1)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    log = os.path.join(root, "root/.local/share/Quillometra/Umbrane/log.txt")
+    os.makedirs(os.path.dirname(log), exist_ok=True)
+    with open(log, "w", encoding="utf-8") as f:
+        f.write("1234 Enter Screen_Title\n")
+    while True:
+        time.sleep(1)
+''',
+}
+
+
+def escape(path):
+    return path.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012")
+
+
+def is_gone(pid):
+    """Whether the process ended (a zombie left for whoever reaps it counts as ended)."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+class Fresh_Root_Test(unittest.TestCase):
+    def setUp(self):
+        self.holder = tempfile.TemporaryDirectory()
+        self.top = os.path.realpath(self.holder.name)
+        self.stand_ins = os.path.join(self.top, "stand-ins")
+        os.makedirs(self.stand_ins)
+        for name, body in STAND_INS.items():
+            path = os.path.join(self.stand_ins, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(f"#!{sys.executable}\nimport signal, time\n{COMMON}\n{body}")
+            os.chmod(path, 0o755)
+        self.table = os.path.join(self.stand_ins, "mounts")
+        self.apt = os.path.join(self.top, "apt")
+        os.makedirs(os.path.join(self.apt, "sources.list.d"))
+        with open(os.path.join(self.apt, "sources.list"), "w", encoding="utf-8") as f:
+            f.write("deb http://mirror.example/debian bookworm main\n")
+        self.work = os.path.join(self.top, "work folder")
+        self.set_table([])
+
+    def tearDown(self):
+        self.holder.cleanup()
+
+    @property
+    def new_root(self):
+        return os.path.join(self.work, "root")
+
+    def set_table(self, extra):
+        """The machine's own mounts, two whose paths only start like the new root's, and extra."""
+        lines = ["/dev/sda1 / ext4 rw 0 0", "proc /proc proc rw 0 0",
+                 f"tmpfs {escape(self.new_root + ' x')} tmpfs rw 0 0",
+                 f"tmpfs {escape(self.new_root + 'fs')}/proc tmpfs rw 0 0"] + extra
+        with open(self.table, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+
+    def table_points(self):
+        with open(self.table, encoding="utf-8") as f:
+            return [line.split(" ")[1] for line in f.read().splitlines()]
+
+    def calls(self, name=None):
+        path = os.path.join(self.stand_ins, "calls.log")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            found = [json.loads(line) for line in f]
+        return [call[1:] for call in found if name is None or call[0] == name]
+
+    def environment(self, **extra):
+        return dict(os.environ, FRESH_ROOT_STAND_INS=self.stand_ins, APT_SOURCES_DIR=self.apt, **extra)
+
+    def start(self, work, **extra):
+        self.output_path = os.path.join(self.top, "output.txt")
+        self.output = open(self.output_path, "w", encoding="utf-8")
+        self.addCleanup(self.output.close)
+        return subprocess.Popen(["bash", SCRIPT, work], stdout=self.output, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, env=self.environment(**extra))
+
+    def finish(self, process):
+        status = process.wait(timeout=GUARD)
+        self.output.close()
+        with open(self.output_path, encoding="utf-8") as f:
+            return status, f.read()
+
+    def run_script(self, work, **extra):
+        return self.finish(self.start(work, **extra))
+
+    def wait_for_step(self):
+        started = os.path.join(self.stand_ins, "step.started")
+        deadline = time.monotonic() + GUARD
+        while not os.path.exists(started):
+            self.assertLess(time.monotonic(), deadline, "the stand-in step never started")
+            time.sleep(0.05)
+        with open(started, encoding="utf-8") as f:
+            return int(f.read())
+
+    def reset_stand_ins(self):
+        for name in ("calls.log", "step.started"):
+            if os.path.exists(os.path.join(self.stand_ins, name)):
+                os.remove(os.path.join(self.stand_ins, name))
+
+    def assert_root_kept_and_unmounted(self):
+        self.assertTrue(os.path.isfile(os.path.join(self.new_root, STAMP)))
+        self.assert_unmounted()
+
+    def assert_unmounted(self):
+        """Only the machine's own mounts are left: none under the new root, the look-alikes untouched."""
+        self.assertEqual(self.table_points(), ["/", "/proc", escape(self.new_root + " x"),
+                                               escape(self.new_root + "fs") + "/proc"])
+
+    def test_a_work_folder_that_is_the_machines_root_is_refused(self):
+        link = os.path.join(self.top, "to-the-top")
+        os.symlink("/", link)
+        for work in ["/", "//", "/tmp/..", link, link + "/"]:
+            with self.subTest(work):
+                status, output = self.run_script(work)
+                self.assertEqual(2, status, output)
+                self.assertIn("refused: the work folder", output)
+                self.assertEqual([], self.calls())
+
+    def test_a_root_it_did_not_make_is_left_as_it_is(self):
+        elsewhere = os.path.join(self.top, "elsewhere")
+        os.makedirs(elsewhere)
+        with open(os.path.join(elsewhere, STAMP), "w", encoding="utf-8") as f:
+            f.write(STAMP_TEXT)
+
+        def plain(root):
+            os.makedirs(root)
+
+        def other_stamp(root):
+            os.makedirs(root)
+            with open(os.path.join(root, STAMP), "w", encoding="utf-8") as f:
+                f.write("made by someone else\n")
+
+        def a_file(root):
+            with open(root, "w", encoding="utf-8") as f:
+                f.write("not a folder\n")
+
+        rows = [
+            ("a folder of its own", plain),
+            ("a folder stamped by something else", other_stamp),
+            ("a link to a stamped folder", lambda root: os.symlink(elsewhere, root)),
+            ("a file", a_file),
+        ]
+        for what, make in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                os.makedirs(self.work)
+                make(self.new_root)
+                if os.path.isdir(self.new_root):
+                    with open(os.path.join(self.new_root, "keep.txt"), "w", encoding="utf-8") as f:
+                        f.write("mine\n")
+                # Mounted there by someone else: the script must not undo it either.
+                self.set_table([f"proc {escape(self.new_root)}/proc proc rw 0 0"])
+                before = sorted(os.listdir(self.new_root)) if os.path.isdir(self.new_root) else None
+                status, output = self.run_script(self.work)
+                self.assertEqual(2, status, output)
+                self.assertIn("was not made by this script", output)
+                self.assertEqual([], self.calls())
+                self.assertTrue(os.path.lexists(self.new_root))
+                if before is not None:
+                    self.assertEqual(before, sorted(os.listdir(self.new_root)))
+                self.assertIn(escape(self.new_root) + "/proc", self.table_points())
+                self.assertTrue(os.path.isfile(os.path.join(elsewhere, STAMP)))
+
+    def test_mounts_are_found_and_undone_in_paths_with_spaces_tabs_and_backslashes(self):
+        for name in ["work folder", "a tab\t, a backslash\\040 and a\nline break"]:
+            with self.subTest(repr(name)):
+                self.work = os.path.join(self.top, name)
+                self.set_table([])
+                self.reset_stand_ins()
+                status, output = self.run_script(self.work, STAND_IN_TESTS="fail")
+                self.assertEqual(1, status, output)
+                self.assertIn("./tools/test.sh ended with status 8", output)
+                self.assert_root_kept_and_unmounted()
+                # Deepest first, each by its own path, and each came off at the first asking.
+                self.assertEqual([["--", self.new_root + "/" + point]
+                                  for point in ["sys", "proc", "dev/shm", "dev/pts", "dev"]], self.calls("umount"))
+
+    def test_a_root_of_an_earlier_run_still_mounted_is_refused_and_one_unmounted_is_made_anew(self):
+        os.makedirs(self.new_root)
+        with open(os.path.join(self.new_root, STAMP), "w", encoding="utf-8") as f:
+            f.write(STAMP_TEXT)
+        with open(os.path.join(self.new_root, "left.txt"), "w", encoding="utf-8") as f:
+            f.write("an earlier run's\n")
+        self.set_table([f"proc {escape(self.new_root)}/proc proc rw 0 0"])
+        status, output = self.run_script(self.work)
+        self.assertEqual(2, status, output)
+        self.assertIn("still has mounts", output)
+        self.assertTrue(os.path.exists(os.path.join(self.new_root, "left.txt")))
+        self.assertEqual([], self.calls())
+
+        self.set_table([])
+        status, output = self.run_script(self.work, STAND_IN_TESTS="fail")
+        self.assertEqual(1, status, output)
+        self.assertIn("removing the root an earlier run left", output)
+        self.assertFalse(os.path.exists(os.path.join(self.new_root, "left.txt")))
+        self.assert_root_kept_and_unmounted()
+
+    def test_a_signal_mid_step_ends_the_run_at_once_keeping_the_root_unmounted(self):
+        # The stand-in step never ends by itself: the run ends only if the signal is acted on at once.
+        rows = [
+            ("TERM during the tests", signal.SIGTERM, 143, {"STAND_IN_TESTS": "hang"}, 5),
+            ("INT during the tests", signal.SIGINT, 130, {"STAND_IN_TESTS": "hang"}, 5),
+            ("HUP during the tests", signal.SIGHUP, 129, {"STAND_IN_TESTS": "hang"}, 5),
+            ("QUIT during the tests", signal.SIGQUIT, 131, {"STAND_IN_TESTS": "hang"}, 5),
+            ("TERM during debootstrap", signal.SIGTERM, 143, {"STAND_IN_DEBOOTSTRAP": "hang"}, 0),
+        ]
+        for what, sent, expected, extra, unmounts in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                self.set_table([])
+                self.reset_stand_ins()
+                process = self.start(self.work, **extra)
+                step = self.wait_for_step()
+                process.send_signal(sent)
+                status, output = self.finish(process)
+                self.assertEqual(expected, status, output)
+                self.assertIn("the root is kept for a look", output)
+                self.assert_root_kept_and_unmounted()
+                self.assertEqual(unmounts, len(self.calls("umount")))
+                deadline = time.monotonic() + GUARD
+                while not is_gone(step):
+                    self.assertLess(time.monotonic(), deadline, f"the step's process {step} lives on")
+                    time.sleep(0.05)
+
+    def test_the_root_is_removed_after_a_pass_alone(self):
+        rows = [
+            ("a pass", {}, 0, "passed: the README's commands", False),
+            ("failing tests", {"STAND_IN_TESTS": "fail"}, 1, "./tools/test.sh ended with status 8", True),
+            ("a game that never shows its title", {"STAND_IN_GAME": "none"}, 1, "showed no title screen", True),
+        ]
+        for what, extra, expected, said, kept in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                self.set_table([])
+                self.reset_stand_ins()
+                status, output = self.run_script(self.work, **extra)
+                self.assertEqual(expected, status, output)
+                self.assertIn(said, output)
+                if kept:
+                    self.assert_root_kept_and_unmounted()
+                else:
+                    self.assertFalse(os.path.lexists(self.new_root), output)
+                    self.assertIn("tests: 100% tests passed, 0 tests failed out of 3", output)
+                    self.assertIn('title reached: log.txt line "1234 Enter Screen_Title"', output)
+                    self.assert_unmounted()
+                self.assertEqual([["tests ignore"]], [call for call in self.calls("chroot") if call[0] == "tests ignore"])
+                debootstrap = self.calls("debootstrap")[-1]
+                self.assertEqual(["--variant=minbase", "bookworm", self.new_root, "http://mirror.example/debian"],
+                                 debootstrap)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Tests of tools/fresh_root.sh over stand-ins.")
+    parser.add_argument("--shard", metavar="I/N",
+                        help="run every N-th test from the I-th (1-based), so that shards can go side by side")
+    parser.add_argument("tests", nargs="*", help="names of tests to run (Fresh_Root_Test.test_...)")
+    args = parser.parse_args()
+    loader = unittest.TestLoader()
+    if args.tests:
+        suite = loader.loadTestsFromNames(args.tests, sys.modules[__name__])
+    else:
+        suite = loader.loadTestsFromTestCase(Fresh_Root_Test)
+    if args.shard:
+        index, count = (int(part) for part in args.shard.split("/"))
+        suite = unittest.TestSuite(test for number, test in enumerate(suite) if number % count == index - 1)
+    done = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if done.wasSuccessful() and done.testsRun > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
