@@ -674,25 +674,23 @@ void Save_Impl::Take_Slot(u32 index, u8 flag, const u8* payload, u32 stored_size
         JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d holds elements of a newer build.", number);
         result.m_newer = true;
     }
-    if (!record->Read_Image(payload, payload + stored_size)) {
+    // Without a check of its own, a slot of this layout is used only when every element of it
+    // reads whole (the only check there is); else as any image.
+    const bool tolerant = checked || stored_size != m_slot_size;
+    const bool read = tolerant ? record->Read_Image(payload, payload + stored_size)
+                            : record->Get_Serializer().Read_Whole(payload, stored_size);
+    if (!read) {
         JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d cannot be read; it is left out.", number);
         result.m_damaged = true;
         return;
     }
-    Byte_Array image;
-    record->Write_Image(image);
-    if (stored_size == m_slot_size && !newer && image.Size() == stored_size &&
-        std::memcmp(image.Begin(), payload, stored_size) == 0) {
+    if (stored_size == m_slot_size && !newer) {
         std::memcpy(m_slots[index].Begin(), payload, m_slot_size);
         m_has_data[index] = true;
         return;
     }
-    // Without a check of its own, a slot is used only when it reads back as it was written.
-    if (!checked && stored_size == m_slot_size) {
-        JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d does not read back as written; it is left out.", number);
-        result.m_damaged = true;
-        return;
-    }
+    Byte_Array image;
+    record->Write_Image(image);
     JQZ_LOG("Parse_Loaded_Data: Found slot size that changed, upgrading data.");
     // Every record has the same elements, so its image is N bytes; kept at N regardless.
     image.Resize(m_slot_size, 0);

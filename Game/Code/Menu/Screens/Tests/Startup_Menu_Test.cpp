@@ -337,7 +337,7 @@ TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_
     EXPECT_EQ(3, m_save->Get_State());
     EXPECT_TRUE(m_save->Slot_Has_Data(0));
     EXPECT_FALSE(m_save->Slot_Has_Data(1));
-    const u8 *begin, *end;
+    const JQZ_ORVO::u8 *begin, *end;
     m_save->Get_Slot_Data(0, begin, end);
     EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1.0f));
 }
