@@ -40,6 +40,8 @@ block record ABCD compress=yes
 )";
 
 constexpr const char* Stream_Fixture = "cross_build_stream.dat";
+/// A session's save with the part checks, as the native program wrote it; the 32-bit build must
+/// write the same bytes.
 constexpr const char* Save_Fixture = "cross_build_save.dat.gz";
 /// The same session's save as the 32-bit program wrote it with a crc32 of the whole image.
 constexpr const char* Save_Whole_Checksum = "save_whole_checksum.dat.gz";
