@@ -54,6 +54,118 @@ u32 Checksum(const u8* begin, const u8* end)
     return static_cast<u32>(crc32(crc32(0L, Z_NULL, 0), begin, static_cast<uInt>(end - begin)));
 }
 
+// One copy of the trailer's part checks (Save::Checksum_Tag).
+struct Part_Checks {
+    u32 m_options_size = 0;
+    u32 m_slot_size = 0;
+    u32 m_head = 0;
+    u32 m_slots[Save::Slot_Count] = {};
+};
+
+constexpr u32 Part_Check_Words = 6;
+static_assert(Save::Part_Checks_Size == 4 * (Part_Check_Words + 1), "six words and their own crc32");
+
+// Where the image ends (its last byte included) for a file of this options size and slot size.
+u64 Image_End(u64 options_size, u64 slot_size) { return 9 + options_size + Save::Slot_Count * slot_size; }
+
+void Put_Part_Checks(u8* at, const Part_Checks& checks)
+{
+    const u32 words[Part_Check_Words] = {checks.m_options_size, checks.m_slot_size, checks.m_head,
+                                         checks.m_slots[0],     checks.m_slots[1],   checks.m_slots[2]};
+    for (u32 i = 0; i < Part_Check_Words; ++i)
+        Put_U32(at + 4 * i, words[i]);
+    Put_U32(at + 4 * Part_Check_Words, Checksum(at, at + 4 * Part_Check_Words));
+}
+
+// False when the copy at `at` does not match its own crc32.
+bool Read_Part_Checks(const u8* at, Part_Checks& checks)
+{
+    if (Get_U32(at + 4 * Part_Check_Words) != Checksum(at, at + 4 * Part_Check_Words))
+        return false;
+    checks.m_options_size = Get_U32(at);
+    checks.m_slot_size = Get_U32(at + 4);
+    checks.m_head = Get_U32(at + 8);
+    for (u32 i = 0; i < Save::Slot_Count; ++i)
+        checks.m_slots[i] = Get_U32(at + 12 + 4 * i);
+    return true;
+}
+
+// Bytes a damaged trailer may have lost or gained, at most, and still be found.
+constexpr u64 Trailer_Slack = 32;
+
+// The part checks of a file with the current trailer, found from its end: a whole copy whose
+// sizes put it right after the slots (the first copy) or one copy further on (the second). So a
+// trailer with a damaged copy or tag, or cut or lengthened by a few bytes, still checks every
+// part. False when no copy is found; trailer_whole tells whether the trailer is as written.
+bool Find_Part_Checks(const u8* begin, const u8* end, Part_Checks& checks, u32& image_end, bool& trailer_whole)
+{
+    const u64 size = static_cast<u64>(end - begin);
+    const u64 copy = Save::Part_Checks_Size;
+    if (size < copy + 9)
+        return false;
+    const u64 first = size > Save::Checksum_Trailer_Size + Trailer_Slack ? size - Save::Checksum_Trailer_Size - Trailer_Slack : 0;
+    for (u64 at = size - copy + 1; at-- > first;) {
+        Part_Checks found;
+        if (!Read_Part_Checks(begin + at, found))
+            continue;
+        const u64 image = Image_End(found.m_options_size, found.m_slot_size);
+        if (image != at && image + copy != at)
+            continue;
+        checks = found;
+        image_end = static_cast<u32>(image);
+        trailer_whole = size == image + Save::Checksum_Trailer_Size &&
+                        std::memcmp(begin + image, begin + image + copy, copy) == 0 &&
+                        Get_U32(end - 4) == Save::Checksum_Tag;
+        return true;
+    }
+    return false;
+}
+
+// True when a serializer image holds an element this build cannot take: a name it does not know,
+// or a later version of one it knows. Such an image is a newer build's, and writing it back in
+// this build's layout would drop what the newer build saved. A damaged image answers what its
+// readable start holds.
+bool Has_Newer_Elements(const u8* at, u32 size, const Stored_Data_Serializer& known)
+{
+    const u8* const end = at + size;
+    if (size < 8 || Get_U32(at) != Stored_Data_Serializer::Image_Magic)
+        return false;
+    const s32 count = static_cast<s32>(Get_U32(at + 4));
+    at += 8;
+    for (s32 i = 0; i < count; ++i) {
+        const void* terminator = std::memchr(at, 0, static_cast<size_t>(end - at));
+        if (!terminator)
+            return false;
+        const char* name = reinterpret_cast<const char*>(at);
+        const u32 name_length = static_cast<u32>(static_cast<const u8*>(terminator) - at);
+        // No build names an element "": that is damage, not a newer build's element.
+        if (name_length == 0 || name_length > Stored_Data_Serializer::Max_Name_Length)
+            return false;
+        at += name_length + 1;
+        if (end - at < 8)
+            return false;
+        const u32 version = Get_U32(at);
+        const u32 data_size = Get_U32(at + 4);
+        at += 8;
+        if (data_size > static_cast<u64>(end - at))
+            return false;
+        const Stored_Data_Serializer::Serializable* element = known.Find_Element(name);
+        if (!element || version > element->Get_Version())
+            return true;
+        at += data_size;
+    }
+    return false;
+}
+
+// What a load made of the file it found.
+struct Parse_Result {
+    bool m_used = false;         // some of it was taken
+    bool m_damaged = false;      // a part of it could not be used
+    bool m_newer = false;        // a newer build wrote it
+    bool m_upgraded = false;     // its slots were of an older layout: it is written anew at once
+    bool m_other_layout = false; // it is not in the layout this build writes
+};
+
 // A localised text takes one argument where it says "%s"; it is never handed to printf, so a
 // text with other conversions cannot read or write past its argument.
 String Substitute_Argument(const String& text, const char* argument)
@@ -88,6 +200,7 @@ public:
     void Start_Save() override;
     s32 Get_State() const override { return m_disabled ? Save_State_Done : m_state; }
     String Get_Status_Text() const override;
+    void Retry_After_Report() override;
     void Disable_Saving() override;
     bool Is_Saving_Disabled() const override { return m_disabled; }
     void Set_Write_Flag(bool flag) override { m_write_flag = flag; }
@@ -116,9 +229,13 @@ public:
 private:
     void Update_Loading();
     void Update_Saving();
-    // False when nothing of the file could be used; damaged when a part of it could not be (the
-    // rest is used, and the file must be kept); upgraded when its slots were of an older layout.
-    bool Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged, bool& upgraded);
+    // Takes what can be used of a loaded file; result.m_used is false when nothing could be.
+    void Parse_Loaded_Data(const u8* begin, const u8* end, Parse_Result& result);
+    // Takes slot index from its has-data byte and stored payload; checked: its bytes are known to
+    // be as written; newer_possible: the file is of this build's format, so elements this build does
+    // not know are a newer build's (files of earlier builds are older by their format alone).
+    void Take_Slot(u32 index, u8 flag, const u8* payload, u32 stored_size, bool checked, bool newer_possible,
+                   Parse_Result& result);
     // Keeps a file that is about to be replaced, naming the copy; false when that failed (then it
     // must stay).
     bool Keep_Loaded_File(const Byte_Array& loaded, String& kept);
@@ -137,10 +254,14 @@ private:
     Value<s32> m_last_used_slot;
     Owner_Ptr<Cycle_Handle> m_cycle_handle;
     bool m_disabled = false;
-    // The copy of the last damaged file this run reported; a load that meets the same file again
-    // is the player's retry after reading the report.
-    bool m_damage_reported = false;
+    // The last load met a file it reported (damaged, a newer build's, or one that could not be
+    // kept aside): nothing is written over it until a load decides otherwise.
+    bool m_hold_file = false;
+    // The copy kept of the file the last load reported.
     String m_reported_copy;
+    // The copy of the reported file the player chose to retry over: a load that meets that file
+    // again writes it anew from what could be read.
+    String m_retry_copy;
     bool m_write_flag = true;
     s32 m_state = Save_State_Idle;
     bool m_has_data[Slot_Count] = {false, false, false};
@@ -206,6 +327,8 @@ void Save_Impl::Reset_Options()
 void Save_Impl::Start_Load(u32)
 {
     m_disabled = false;
+    m_hold_file = false;
+    m_reported_copy = String();
     if (m_store) {
         JQZ_LOG("Save::Start_Load: Resetting persistence engine.");
         m_store.Reset();
@@ -230,23 +353,34 @@ void Save_Impl::Start_Save()
         JQZ_LOG_ERROR("Save::Start_Save: the save file was not loaded yet; nothing written.");
         return;
     }
+    if (m_hold_file) {
+        JQZ_LOG_ERROR("Save::Start_Save: the save file the last load reported stays as it is; nothing written.");
+        return;
+    }
     const Byte_Array options = m_options->Write_All();
     const u32 options_size = options.Size();
     Byte_Array file(File_Overhead + options_size + Slot_Count * m_slot_size + Checksum_Trailer_Size, Zero_Fill);
+    Part_Checks checks;
+    checks.m_options_size = options_size;
+    checks.m_slot_size = m_slot_size;
     u8* out = file.Begin();
     *out++ = File_Version;
     for (int i = 0; i < 4; ++i)
         *out++ = static_cast<u8>(options_size >> (8 * i));
     std::memcpy(out, options.Begin(), options_size);
     out += options_size;
+    checks.m_head = Checksum(file.Begin(), out);
     for (u32 i = 0; i < Slot_Count; ++i) {
+        u8* const slot = out;
         *out++ = m_has_data[i] ? 1 : 0;
         std::memcpy(out, m_slots[i].Begin(), m_slot_size);
         out += m_slot_size;
+        checks.m_slots[i] = Checksum(slot, out);
     }
     *out++ = File_Trailer;
-    Put_U32(out, Checksum(file.Begin(), out));
-    Put_U32(out + 4, Checksum_Tag);
+    Put_Part_Checks(out, checks);
+    Put_Part_Checks(out + Part_Checks_Size, checks);
+    Put_U32(out + 2 * Part_Checks_Size, Checksum_Tag);
     JQZ_LOG("Starting saving process. Save game is %dk in size", static_cast<int>(file.Size() >> 10));
     m_store->Write(file.Begin(), file.End(), m_write_flag, 0);
     m_state = Save_State_Saving;
@@ -273,33 +407,50 @@ void Save_Impl::Update_Loading()
         const u32 loaded_size = m_store->Get_Loaded_Size();
         Byte_Array loaded(loaded_size, Zero_Fill);
         m_store->Take_Loaded_Data(loaded.Begin(), loaded.End());
-        bool damaged = false;
-        bool upgraded = false;
-        const bool parsed = Parse_Loaded_Data(loaded.Begin(), loaded.End(), damaged, upgraded);
-        if (parsed)
+        if (loaded.Is_Empty()) {
+            // An empty file holds nothing to lose: as a missing one, the defaults are written.
+            JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)", 0,
+                    static_cast<int>(m_expected_size));
+            m_state = Save_State_Done;
+            Start_Save();
+            return;
+        }
+        Parse_Result result;
+        Parse_Loaded_Data(loaded.Begin(), loaded.End(), result);
+        if (result.m_used)
             Apply_Options();
         m_state = status == Persistent_Success_Other ? Save_State_Loaded_Other : Save_State_Done;
-        if (!parsed || upgraded)
+        if (!result.m_used || result.m_upgraded)
             JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
                     static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
-        if (!parsed || damaged) {
-            // A damaged file is kept and the player told; nothing is written over it then, so
-            // that no guess at its values becomes the player's save unasked.
-            String kept;
-            if (!Keep_Loaded_File(loaded, kept))
-                return;
-            if (!m_damage_reported || kept != m_reported_copy) {
-                m_damage_reported = true;
+        const bool report = !result.m_used || result.m_damaged || result.m_newer;
+        if (!report && !result.m_other_layout)
+            return;
+        // The file is kept before anything is written in its place: damaged, a newer build's, or
+        // of a layout this build does not write (earlier builds cannot read this one's).
+        String kept;
+        if (!Keep_Loaded_File(loaded, kept)) {
+            m_hold_file = true;
+            m_state = Save_State_Failed;
+            return;
+        }
+        if (report) {
+            const bool retried = !m_retry_copy.Is_Empty() && kept == m_retry_copy;
+            m_retry_copy = String();
+            if (!retried) {
+                // Told on the load page; only the player's retry there lets it be written over.
+                m_hold_file = true;
                 m_reported_copy = kept;
-                m_state = Save_State_Load_Failed_6;
+                m_state = result.m_newer ? Save_State_Failed : Save_State_Load_Failed_6;
+                JQZ_LOG_ERROR("Save file %s; it stays as it is until the player chooses.",
+                              result.m_newer ? "was written by a newer build" : "is damaged");
                 return;
             }
-            // Told, the player tried again: its copy holds the file, so the game goes on from what
-            // could be read and writes it in place, or the file would fail every load to come.
-            JQZ_LOG("Save file \"%s\" was reported; the save is written anew from what could be read.",
+            JQZ_LOG("Save file \"%s\" was reported and the player chose to retry; the save is written anew from "
+                    "what could be read.",
                     kept.C_Str());
             Start_Save();
-        } else if (upgraded) {
+        } else if (result.m_upgraded) {
             Start_Save();
         }
         return;
@@ -316,8 +467,10 @@ void Save_Impl::Update_Loading()
         m_state = Save_State_Load_Failed_6;
         return;
     case Persistent_Read_Failed:
+        // Our stores answer this for a file that is there but cannot be read: told as a save that
+        // could not be read, not as "no place to save was chosen".
         JQZ_LOG("Loading finished: Error.");
-        m_state = Save_State_Load_Failed_7;
+        m_state = Save_State_Failed;
         return;
     default:
         JQZ_LOG("Loading finished: Error.");
@@ -332,13 +485,13 @@ bool Save_Impl::Keep_Loaded_File(const Byte_Array& loaded, String& kept)
     if (loaded.Is_Empty())
         return true;
     if (m_store->Keep_Aside(loaded.Begin(), loaded.End(), kept)) {
-        JQZ_LOG_ERROR("Save file could not be used as it was (%d bytes); it is kept as \"%s\".",
+        JQZ_LOG_ERROR("Save file could not be used as it was, or is rewritten in another layout (%d bytes); it is "
+                      "kept as \"%s\".",
                       static_cast<int>(loaded.Size()), kept.C_Str());
         return true;
     }
-    // The file stays as it is; the game goes on with the defaults and saves nothing this run.
-    JQZ_LOG_ERROR("Save file could not be used and could not be kept aside; saving is off until the next load.");
-    Disable_Saving();
+    // The file stays as it is, and the player is told before anything goes on unsaved.
+    JQZ_LOG_ERROR("Save file could not be kept aside; nothing is written over it.");
     return false;
 }
 
@@ -366,86 +519,195 @@ void Save_Impl::Update_Saving()
     }
 }
 
-bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged, bool& upgraded)
+void Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, Parse_Result& result)
 {
-    damaged = false;
-    upgraded = false;
-    // A file with a checksum trailer is used only when it matches: a damaged value cannot be
-    // told from a real one. Files written before the trailer existed end with File_Trailer.
-    if (end - begin >= static_cast<std::ptrdiff_t>(Checksum_Trailer_Size) && Get_U32(end - 4) == Checksum_Tag) {
-        end -= Checksum_Trailer_Size;
-        if (Get_U32(end) != Checksum(begin, end)) {
-            JQZ_LOG_ERROR("Parse_Loaded_Data: the save file does not match its checksum; nothing of it is used.");
-            return false;
+    result = Parse_Result();
+    // Which parts are known to be as written (checked) and which are known to be damaged.
+    bool head_checked = false;
+    bool head_damaged = false;
+    bool slot_checked[Slot_Count] = {false, false, false};
+    bool slot_damaged[Slot_Count] = {false, false, false};
+    u32 options_size = 0;
+    u32 stored_slot_size = 0;
+    Part_Checks checks;
+    u32 image_end = 0;
+    bool trailer_whole = false;
+    const bool has_checks = Find_Part_Checks(begin, end, checks, image_end, trailer_whole);
+    if (has_checks) {
+        // Each part stands on its own check: damage costs only the part it hit.
+        if (!trailer_whole)
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the save file's trailer is damaged; its parts are checked by the copy "
+                          "that is whole.");
+        end = begin + image_end;
+        options_size = checks.m_options_size;
+        stored_slot_size = checks.m_slot_size;
+        const u8* at = begin + 5 + options_size;
+        head_checked = Checksum(begin, at) == checks.m_head;
+        head_damaged = !head_checked;
+        for (u32 i = 0; i < Slot_Count; ++i) {
+            slot_checked[i] = Checksum(at, at + 1 + stored_slot_size) == checks.m_slots[i];
+            slot_damaged[i] = !slot_checked[i];
+            at += 1 + stored_slot_size;
         }
+    } else {
+        // Files of earlier builds: with a crc32 of the whole image, or with no check at all; then,
+        // or when that crc32 fails, every part is judged by how it reads.
+        bool whole_checked = false;
+        const std::ptrdiff_t size = end - begin;
+        if (size >= static_cast<std::ptrdiff_t>(Whole_Checksum_Trailer_Size) && Get_U32(end - 4) == Whole_Checksum_Tag) {
+            end -= Whole_Checksum_Trailer_Size;
+            whole_checked = Get_U32(end) == Checksum(begin, end);
+            if (!whole_checked) {
+                JQZ_LOG_ERROR("Parse_Loaded_Data: the save file does not match its checksum; only parts that read "
+                              "whole are used.");
+                result.m_damaged = true;
+            }
+        } else if (size >= static_cast<std::ptrdiff_t>(Checksum_Trailer_Size) && Get_U32(end - 4) == Checksum_Tag) {
+            // This build's trailer with neither copy of its checks whole.
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the save file's part checks are damaged; only parts that read whole are "
+                          "used.");
+            end -= Checksum_Trailer_Size;
+            result.m_damaged = true;
+        }
+        result.m_other_layout = true;
+        head_checked = whole_checked;
+        for (bool& checked : slot_checked)
+            checked = whole_checked;
     }
     const u32 size = static_cast<u32>(end - begin);
     // Too short for the version and the options length: nothing of it is read.
-    if (size < 5)
-        return false;
-    if (begin[0] != File_Version) {
+    if (size < 5 && !head_damaged)
+        return;
+    if (!head_damaged && begin[0] != File_Version) {
         JQZ_LOG("Discarded save data because the file format was out of date (was: %d, expected %d)",
                 static_cast<int>(begin[0]), static_cast<int>(File_Version));
-        return false;
+        // A later format in this build's trailer is a newer build's: it is not written over unasked.
+        result.m_newer = has_checks && begin[0] > File_Version;
+        return;
     }
     JQZ_LOG("Parse_Loaded_Data: Save game data size == %dkb (%d bytes)", static_cast<int>(size >> 10),
             static_cast<int>(size));
-    const u32 options_size = Get_U32(begin + 1);
-    if (options_size > size - 5)
-        return false;
-    const u8* at = begin + 5 + options_size;
-    const u32 rest = static_cast<u32>(end - at);
-    // Three has-data bytes and payloads of one size, then the last byte: anything else is damage.
-    if (rest < 4 || (rest - 1) % Slot_Count != 0 || end[-1] != File_Trailer) {
-        JQZ_LOG_ERROR("Parse_Loaded_Data: the slots do not fill the file as written; nothing of it is used.");
-        return false;
+    if (!has_checks) {
+        options_size = Get_U32(begin + 1);
+        if (options_size > size - 5)
+            return;
+        const u32 rest = static_cast<u32>(end - (begin + 5 + options_size));
+        // Three has-data bytes and payloads of one size, then the last byte: anything else is damage.
+        if (rest < 4 || (rest - 1) % Slot_Count != 0 || end[-1] != File_Trailer) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the slots do not fill the file as written; nothing of it is used.");
+            return;
+        }
+        stored_slot_size = (rest - 1) / Slot_Count - 1;
     }
-    if (!m_options->Read_Whole(begin + 5, options_size)) {
-        // Options read before the damage are dropped too: the game goes on with the defaults
-        // and the file itself is kept.
-        JQZ_LOG_ERROR("Parse_Loaded_Data: the options could not be read; every option is back at its default.");
-        Reset_Options();
-        damaged = true;
+    result.m_used = true;
+    const u8* options = begin + 5;
+    if (head_damaged) {
+        JQZ_LOG_ERROR("Parse_Loaded_Data: the options do not match their check; every option is back at its default.");
+        result.m_damaged = true;
+    } else {
+        if (has_checks && Has_Newer_Elements(options, options_size, *m_options)) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the options hold elements of a newer build.");
+            result.m_newer = true;
+        }
+        // Checked options, and a newer build's, are read as the serializer reads any image (an
+        // element this build does not take keeps its default); unchecked ones only when every
+        // element reads whole, the only check they have.
+        const bool read = head_checked || result.m_newer ? m_options->Read_All(options, options_size)
+                                                         : m_options->Read_Whole(options, options_size);
+        if (!read) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the options could not be read; every option is back at its default.");
+            Reset_Options();
+            result.m_damaged = true;
+        }
     }
-    const u32 stored_slot_size = (rest - 1) / Slot_Count - 1;
-    upgraded = stored_slot_size != m_slot_size;
+    if (stored_slot_size > m_slot_size) {
+        JQZ_LOG_ERROR("Parse_Loaded_Data: the slots are larger than this build's (%u bytes, here %u).",
+                      stored_slot_size, m_slot_size);
+        // No earlier build wrote larger slots: without this build's trailer it is damage.
+        if (has_checks)
+            result.m_newer = true;
+        else
+            result.m_damaged = true;
+    }
+    if (stored_slot_size != m_slot_size)
+        result.m_other_layout = true;
+    result.m_upgraded = stored_slot_size < m_slot_size;
+    const u8* at = options + options_size;
     for (u32 i = 0; i < Slot_Count; ++i) {
-        const u8 flag = *at++;
-        m_has_data[i] = flag != 0;
-        JQZ_LOG("Parse_Loaded_Data: Slot #%d %s", static_cast<int>(i + 1),
-                m_has_data[i] ? "has data." : "does not have data.");
-        if (flag > 1) {
-            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d has a has-data byte of %d.", static_cast<int>(i + 1),
-                          static_cast<int>(flag));
-            damaged = true;
+        if (slot_damaged[i]) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d does not match its check; it is left out.", static_cast<int>(i + 1));
+            result.m_damaged = true;
+        } else {
+            Take_Slot(i, at[0], at + 1, stored_slot_size, slot_checked[i], has_checks, result);
         }
-        // An empty slot is written as zeros: anything else behind a cleared flag is damage.
-        if (!m_has_data[i] && std::any_of(at, at + stored_slot_size, [](u8 byte) { return byte != 0; })) {
-            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d is marked empty but holds data.", static_cast<int>(i + 1));
-            damaged = true;
-        }
-        if (m_has_data[i]) {
-            if (stored_slot_size == m_slot_size) {
-                std::memcpy(m_slots[i].Begin(), at, m_slot_size);
-            } else {
-                JQZ_LOG("Parse_Loaded_Data: Found slot size that changed, upgrading data.");
-                Ref_Ptr<Save_Game_Data> upgraded_slot;
-                Create_Save_Game_Data(upgraded_slot);
-                upgraded_slot->Read_Image(at, at + stored_slot_size);
-                Byte_Array image;
-                upgraded_slot->Write_Image(image);
-                // Every record has the same elements, so its image is N bytes; kept at N regardless.
-                image.Resize(m_slot_size, 0);
-                m_slots[i] = std::move(image);
-            }
-        }
-        at += stored_slot_size;
+        // A slot left out is empty: the last used slot no longer names it.
+        if (!m_has_data[i] && m_last_used_slot.Get() == static_cast<s32>(i))
+            m_last_used_slot.Set(-1);
+        at += 1 + stored_slot_size;
     }
-    return true;
+}
+
+void Save_Impl::Take_Slot(u32 index, u8 flag, const u8* payload, u32 stored_size, bool checked, bool newer_possible,
+                          Parse_Result& result)
+{
+    const int number = static_cast<int>(index + 1);
+    if (flag > 1) {
+        // Written as 0 or 1: anything else is damage, never a saved game.
+        JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d has a has-data byte of %d; it is left out.", number,
+                      static_cast<int>(flag));
+        result.m_damaged = true;
+        return;
+    }
+    JQZ_LOG("Parse_Loaded_Data: Slot #%d %s", number, flag ? "has data." : "does not have data.");
+    if (!flag) {
+        // An empty slot is written as zeros: anything else behind a cleared flag is damage.
+        if (std::any_of(payload, payload + stored_size, [](u8 byte) { return byte != 0; })) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d is marked empty but holds data.", number);
+            result.m_damaged = true;
+        }
+        return;
+    }
+    Ref_Ptr<Save_Game_Data> record;
+    Create_Save_Game_Data(record);
+    const bool newer = newer_possible && Has_Newer_Elements(payload, stored_size, record->Get_Serializer());
+    if (newer) {
+        JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d holds elements of a newer build.", number);
+        result.m_newer = true;
+    }
+    // Without a check of its own, a slot of this layout is used only when every element of it
+    // reads whole (the only check there is); else as any image.
+    const bool tolerant = checked || stored_size != m_slot_size;
+    const bool read = tolerant ? record->Read_Image(payload, payload + stored_size)
+                            : record->Get_Serializer().Read_Whole(payload, stored_size);
+    if (!read) {
+        JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d cannot be read; it is left out.", number);
+        result.m_damaged = true;
+        return;
+    }
+    if (stored_size == m_slot_size && !newer) {
+        std::memcpy(m_slots[index].Begin(), payload, m_slot_size);
+        m_has_data[index] = true;
+        return;
+    }
+    Byte_Array image;
+    record->Write_Image(image);
+    JQZ_LOG("Parse_Loaded_Data: Found slot size that changed, upgrading data.");
+    // Every record has the same elements, so its image is N bytes; kept at N regardless.
+    image.Resize(m_slot_size, 0);
+    m_slots[index] = std::move(image);
+    m_has_data[index] = true;
+}
+
+void Save_Impl::Retry_After_Report()
+{
+    if (m_hold_file && !m_reported_copy.Is_Empty())
+        m_retry_copy = m_reported_copy;
 }
 
 void Save_Impl::Disable_Saving()
 {
+    // Going on unsaved is not a retry: a reported file met again is asked about again.
+    m_retry_copy = String();
     m_disabled = true;
     Reset_Options();
     for (u32 i = 0; i < Slot_Count; ++i)

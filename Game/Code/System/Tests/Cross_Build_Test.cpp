@@ -40,7 +40,11 @@ block record ABCD compress=yes
 )";
 
 constexpr const char* Stream_Fixture = "cross_build_stream.dat";
+/// A session's save with the part checks, as the native program wrote it; the 32-bit build must
+/// write the same bytes.
 constexpr const char* Save_Fixture = "cross_build_save.dat.gz";
+/// The same session's save as the 32-bit program wrote it with a crc32 of the whole image.
+constexpr const char* Save_Whole_Checksum = "save_whole_checksum.dat.gz";
 /// The same session's save as the 32-bit program wrote it before saves had a checksum trailer.
 constexpr const char* Save_Before_Checksum = "save_before_checksum.dat.gz";
 
@@ -188,6 +192,24 @@ TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
     const Bytes saved = File();
     ASSERT_EQ(old.size() + Save::Checksum_Trailer_Size, saved.size());
     EXPECT_TRUE(Bytes(saved.begin(), saved.begin() + static_cast<long>(old.size())) == old);
+}
+
+TEST_F(Cross_Build_Save, A_Save_With_A_Checksum_Of_The_Whole_Image_Loads_Whole)
+{
+    if (!Fixture_Output().empty())
+        GTEST_SKIP() << "nothing to write";
+    const Bytes old = Testing::Read_Gzip_File(Data_Path(Save_Whole_Checksum));
+    ASSERT_FALSE(old.empty()) << Data_Path(Save_Whole_Checksum);
+    ASSERT_EQ(Bytes({'C', 'R', 'C', '1'}), Bytes(old.end() - 4, old.end()));
+    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f));
+    if (HasFatalFailure())
+        return;
+    // Loading wrote nothing over it, and kept it before any save writes this build's trailer.
+    EXPECT_TRUE(File() == old);
+    EXPECT_TRUE(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")) == old);
+    Save_Now();
+    const Bytes image(old.begin(), old.end() - Save::Whole_Checksum_Trailer_Size);
+    EXPECT_TRUE(File() == With_Part_Checks(image));
 }
 
 } // namespace

@@ -210,6 +210,7 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     save->Update();
     ASSERT_EQ(save->Get_State(), 3);
     save.Reset();
+    const Bytes before = Read(Remote_Path("SAVEGAME.DAT"));
 
     // The next data file declares a global: the slot is read into the new layout.
     Game_Variables("SERIALIZED_GLOBAL_define_int('coins', 3)");
@@ -227,7 +228,8 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     EXPECT_EQ(g_current->Get_Time_Played().Get(), 9.0f);
     EXPECT_EQ(Run("result = string.format('%d', SERIALIZED_GLOBAL_get_int('coins'))"), "3");
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size() + Save::Checksum_Trailer_Size);
-    EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1"))) << "an upgrade keeps no copy";
+    // The file of the earlier layout was kept before it was written in this one.
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), before);
     save.Reset();
 }
 

@@ -2,6 +2,7 @@
 #include "Save_Test_Support.h"
 
 #include "Exceptions/Assertion.h"
+#include "Persistence/Stored_Data_Serializer.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -91,7 +92,8 @@ TEST_F(Save_States_Test, Load_Statuses_Give_Their_States_And_Texts)
     };
     const Case cases[] = {
         {Persistent_Failure_5, 5, "text 683"},  {Persistent_Failure_6, 10, "text 682"},
-        {Persistent_Read_Failed, 7, "text 137"}, {Persistent_Failure_8, 5, "text 683"},
+        // A file that is there but cannot be read: the generic text, not "no place to save chosen".
+        {Persistent_Read_Failed, 5, "text 683"}, {Persistent_Failure_8, 5, "text 683"},
         {Persistent_Write_Failed, 5, "text 683"},
     };
     for (const Case& c : cases) {
@@ -150,7 +152,7 @@ TEST_F(Save_States_Test, Waits_While_The_Store_Is_Busy_And_Reports_The_Second_Su
     // A good file reported as the second kind of success is taken, and not rewritten.
     m_script.m_load_status = Persistent_Success_Other;
     Make_Save();
-    m_script.m_file = Make_Save_File({World_State_Image(8.0f)}, m_save->Get_Slot_Size());
+    m_script.m_file = With_Part_Checks(Make_Save_File({World_State_Image(8.0f)}, m_save->Get_Slot_Size()));
     m_save->Start_Load();
     m_save->Update();
     EXPECT_EQ(m_save->Get_State(), 4);
@@ -171,21 +173,68 @@ TEST_F(Save_States_Test, Localised_Text_Is_Never_Used_As_A_Format)
     EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "%n%d 1 of %s, 100% %x");
 }
 
-TEST_F(Save_States_Test, A_File_That_Cannot_Be_Kept_Aside_Is_Not_Replaced)
+TEST_F(Save_States_Test, A_File_That_Cannot_Be_Kept_Aside_Is_Reported_And_Not_Replaced)
 {
-    m_script.m_load_status = Persistent_Success;
-    m_script.m_file = {3, 1, 2, 3, 4, 5};
-    m_script.m_keep_aside_works = false;
-    Scoped_Log_Capture log(9);
     Make_Save();
-    m_save->Start_Load();
-    m_save->Update();
-    EXPECT_EQ(m_script.m_writes, 0);
-    EXPECT_TRUE(m_save->Is_Saving_Disabled());
-    EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_TRUE(log->Contains(Log_Channel_Error, "saving is off until the next load"));
-    m_save->Start_Save();
-    EXPECT_EQ(m_script.m_writes, 0);
+    const u32 n = m_save->Get_Slot_Size();
+    Bytes damaged = With_Part_Checks(Make_Save_File({World_State_Image(8.0f)}, n));
+    damaged[300] ^= 0x10; // in slot 1
+    Owner_Ptr<Stored_Data_Serializer> older;
+    Create_Stored_Data_Serializer(older);
+    Serialized_Value<float> time_played;
+    time_played.Register(older.Get(), "m_time_played", 1, 5.0f);
+    const Byte_Array older_image = older->Write_All();
+    const Bytes older_slot(older_image.Begin(), older_image.End());
+    const Bytes older_slots = With_Part_Checks(Make_Save_File({older_slot}, static_cast<u32>(older_slot.size())));
+    Owner_Ptr<Stored_Data_Serializer> newer;
+    Create_Stored_Data_Serializer(newer);
+    Serialized_Value<s32> extra;
+    extra.Register(newer.Get(), "m_from_a_newer_build", 1, 7);
+    const Byte_Array newer_image = newer->Write_All();
+    Bytes newer_slot = World_State_Image(2.0f);
+    newer_slot.insert(newer_slot.end(), newer_image.Begin() + 8, newer_image.End());
+    newer_slot[4] += 1; // one element more
+    const Bytes newer_file = With_Part_Checks(Make_Save_File({newer_slot}, static_cast<u32>(newer_slot.size())));
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"a damaged file", damaged},
+        {"a file of older slots, to be upgraded", older_slots},
+        {"a file written before saves had checks", Make_Save_File({}, n)},
+        {"a newer build's file", newer_file},
+        {"nothing readable", {3, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_script = Script();
+        m_script.m_load_status = Persistent_Success;
+        m_script.m_file = c.file;
+        m_script.m_keep_aside_works = false;
+        Scoped_Log_Capture log(9);
+        Make_Save();
+        m_save->Start_Load();
+        m_save->Update();
+        // Told as a save that could not be read or written; saving is not silently off.
+        EXPECT_EQ(m_save->Get_State(), 5);
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 683");
+        EXPECT_FALSE(m_save->Is_Saving_Disabled());
+        EXPECT_TRUE(log->Contains(Log_Channel_Error, "could not be kept aside"));
+        // No save writes over it, nor does a retry while the copy still cannot be made.
+        m_save->Start_Save();
+        m_save->Retry_After_Report();
+        m_save->Start_Load();
+        m_save->Update();
+        EXPECT_EQ(m_save->Get_State(), 5);
+        m_save->Start_Save();
+        EXPECT_EQ(m_script.m_writes, 0);
+        // Going on without saving is the player's choice.
+        m_save->Disable_Saving();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        m_save->Start_Save();
+        EXPECT_EQ(m_script.m_writes, 0);
+    }
 }
 
 TEST_F(Save_States_Test, Bad_Slot_Indices_Are_Assertions)

@@ -20,7 +20,7 @@ namespace {
 constexpr u32 N = 50016;               // a slot: the world state with no script-declared globals
 constexpr u32 L = 222;                 // the default options image
 constexpr u32 E = 9 + L + 3 * N;       // the file's image
-constexpr u32 T = 8;                   // the checksum trailer after it
+constexpr u32 T = 60;                  // the trailer of part checks after it
 
 class Save_Test : public Save_File_Test {
 protected:
@@ -133,11 +133,18 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
         EXPECT_EQ(std::count(file.begin() + at + 1, file.begin() + at + 1 + N, 0), static_cast<long>(N)) << i;
     }
     EXPECT_EQ(file[E - 1], 0xFB);
-    // The trailer: the crc32 of the image, then the tag "CRC1".
-    const uLong crc = crc32(0L, file.data(), E);
-    EXPECT_EQ(Bytes(file.begin() + E, file.end()),
-              Bytes({static_cast<u8>(crc), static_cast<u8>(crc >> 8), static_cast<u8>(crc >> 16),
-                     static_cast<u8>(crc >> 24), 'C', 'R', 'C', '1'}));
+    // The trailer: twice the sizes and the crc32 of the options part and of each slot with the
+    // crc32 of those words, then the tag "CRC2".
+    const auto crc = [&](size_t at, size_t size) { return static_cast<u32>(crc32(0L, file.data() + at, uInt(size))); };
+    Bytes checks;
+    for (u32 word : {L, N, crc(0, 5 + L), crc(5 + L, N + 1), crc(6 + L + N, N + 1), crc(7 + L + 2 * N, N + 1)})
+        Append_U32(checks, word);
+    Append_U32(checks, static_cast<u32>(crc32(0L, checks.data(), uInt(checks.size()))));
+    Bytes trailer = checks;
+    trailer.insert(trailer.end(), checks.begin(), checks.end());
+    trailer.insert(trailer.end(), {'C', 'R', 'C', '2'});
+    EXPECT_EQ(Bytes(file.begin() + E, file.end()), trailer);
+    EXPECT_EQ(file, With_Part_Checks(Make_File({})));
     // The defaults were not applied (nothing was loaded), and nothing was kept aside.
     EXPECT_TRUE(m_host.m_calls.empty());
     EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
@@ -217,11 +224,16 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
         EXPECT_EQ(log->Contains(Log_Channel_Normal, "Discarded save data"), std::string(c.what) == "wrong version");
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
-        // Nothing is written over it until the game saves.
+        // Nothing is written over it, not even by a save, until the player has chosen to retry.
         EXPECT_EQ(File(), c.file);
         Save_Now();
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(File(), c.file);
+        m_save->Retry_After_Report();
+        Load();
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_EQ(File().size(), E + T);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
     }
 }
 
@@ -325,10 +337,11 @@ TEST_F(Save_Test, Every_Damaged_Byte_Loads_Unchanged_Or_Is_Kept_Aside_With_The_C
         }
 }
 
-TEST_F(Save_Test, A_Damaged_File_Met_Again_After_Its_Report_Is_Written_Anew_From_What_Could_Be_Read)
+TEST_F(Save_Test, A_Damaged_File_Is_Written_Anew_From_What_Could_Be_Read_Only_After_The_Player_Chose_Retry)
 {
     // Damaged options over good slots, as written before saves had a checksum, and a file of
-    // nothing that can be read: each is reported once, then written anew when loaded again.
+    // nothing that can be read: each is reported at every load, and written anew only by the load
+    // that follows the player's retry.
     Bytes good = Save_With_Progress();
     good.resize(E);
     Put_File(good);
@@ -346,6 +359,15 @@ TEST_F(Save_Test, A_Damaged_File_Met_Again_After_Its_Report_Is_Written_Anew_From
         Load();
         ASSERT_EQ(m_save->Get_State(), 10);
         EXPECT_EQ(File(), damaged);
+        // Met again (the boot's load, then the load page's; or the load page reached again after
+        // going on without saving): still told, still untouched.
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 10);
+        m_save->Disable_Saving();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(File(), damaged);
+        m_save->Retry_After_Report();
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
@@ -366,14 +388,16 @@ TEST_F(Save_Test, A_Damaged_File_Met_Again_After_Its_Report_Is_Written_Anew_From
 
 TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
 {
+    // Each written with its checks, as a faulty build would have written it.
     const Bytes world = World_State_Image(4.0f);
-    const Bytes good = Make_File({{}, world});
+    Bytes cleared_flag = Make_File({{}, world});
     const size_t flag_of_slot_2 = 5 + L + (N + 1);
-    ASSERT_EQ(good[flag_of_slot_2], 1);
-    Bytes cleared_flag = good;
+    ASSERT_EQ(cleared_flag[flag_of_slot_2], 1);
     cleared_flag[flag_of_slot_2] = 0;
+    cleared_flag = With_Part_Checks(cleared_flag);
     Bytes stray_byte = Make_File({});
     stray_byte[5 + L + 2 * (N + 1) + N] = 0x01; // the last byte of slot 3
+    stray_byte = With_Part_Checks(stray_byte);
 
     struct Case {
         const char* what;
@@ -383,7 +407,7 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
     const std::vector<Case> cases = {
         {"flag cleared over a saved game", cleared_flag, true},
         {"one stray byte in an empty slot", stray_byte, true},
-        {"empty slots of zeros", Make_File({}), false},
+        {"empty slots of zeros", With_Part_Checks(Make_File({})), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,11 +424,15 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         }
         for (u32 i = 0; i < 3; ++i)
             EXPECT_FALSE(m_save->Slot_Has_Data(i)) << i;
-        // Nothing was written over the file; the next save holds well-formed empty slots.
+        // Nothing was written over the file; once the player chose to retry, it is written anew
+        // with well-formed empty slots.
         EXPECT_EQ(File(), c.file);
+        if (c.kept) {
+            m_save->Retry_After_Report();
+            Load();
+        }
         Save_Now();
-        const Bytes saved = File();
-        EXPECT_EQ(Bytes(saved.begin(), saved.begin() + E), Make_File({}));
+        EXPECT_EQ(File(), With_Part_Checks(Make_File({})));
     }
 }
 
@@ -443,8 +471,8 @@ TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
     const Bytes upgraded = Slot(2);
     ASSERT_EQ(upgraded.size(), N);
     EXPECT_EQ(upgraded, World_State_Image(77.0f));
-    // The file is written again in the current layout at once; no copy of the old one is kept.
-    EXPECT_FALSE(std::filesystem::exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+    // The file is written again in the current layout at once, its copy kept first.
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
     EXPECT_EQ(File().size(), E + T);
     EXPECT_EQ(m_save->Get_State(), 3);
 }
@@ -595,6 +623,286 @@ TEST_F(Save_Test, Runs_On_The_Step_Scheduler)
     EXPECT_EQ(m_save->Get_State(), 3);
     EXPECT_EQ(File().size(), E + T);
     m_save.Reset();
+}
+
+// The parts of a save file one damaged byte can cost.
+enum class Lost { Nothing, Options, Slot_1, Slot_2, Slot_3 };
+
+TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
+{
+    const Bytes good = Save_With_Progress();
+    ASSERT_EQ(good.size(), E + T);
+    Make_Save();
+    Load();
+    ASSERT_EQ(m_save->Get_State(), 3);
+    const Loaded progress = What_Was_Loaded();
+    Make_Save();
+    const Loaded defaults = What_Was_Loaded();
+
+    struct Case {
+        std::string what;
+        Bytes file;
+        Lost lost;
+    };
+    std::vector<Case> cases;
+    const auto flip = [&](const std::string& what, size_t at, Lost lost) {
+        Bytes damaged = good;
+        damaged[at] ^= 0x01;
+        cases.push_back({what, damaged, lost});
+    };
+    flip("version", 0, Lost::Options);
+    flip("options length", 1, Lost::Options);
+    for (const auto& [what, at] : Option_Offsets(good))
+        flip(what, at, Lost::Options);
+    for (u32 i = 0; i < 3; ++i) {
+        const size_t flag = 5 + L + i * (N + 1);
+        const Lost lost = static_cast<Lost>(static_cast<int>(Lost::Slot_1) + i);
+        const std::string slot = "slot " + std::to_string(i + 1);
+        flip(slot + " flag", flag, lost);
+        for (size_t at : {size_t(1), size_t(9), size_t(N / 2), size_t(N)})
+            flip(slot + " payload byte " + std::to_string(at), flag + at, lost);
+    }
+    flip("image end byte", E - 1, Lost::Nothing);
+    for (size_t at = E; at < E + T; ++at)
+        flip("trailer byte " + std::to_string(at - E), at, Lost::Nothing);
+    cases.push_back({"last byte cut", Bytes(good.begin(), good.end() - 1), Lost::Nothing});
+    Bytes longer = good;
+    longer.push_back(0);
+    cases.push_back({"a byte added", longer, Lost::Nothing});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Make_Save();
+        Load();
+        if (c.lost == Lost::Nothing) {
+            // Every part matches its check: the save is whole, used as it is and left as it is.
+            EXPECT_EQ(m_save->Get_State(), 3);
+            EXPECT_TRUE(What_Was_Loaded() == progress);
+            EXPECT_EQ(File(), c.file);
+            EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+            continue;
+        }
+        // Told, kept aside, untouched; then written anew from every part that checks once the
+        // player chose to retry.
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(File(), c.file);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        m_save->Retry_After_Report();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        Make_Save();
+        Load();
+        ASSERT_EQ(m_save->Get_State(), 3);
+        const Loaded live = What_Was_Loaded();
+        const Loaded& options = c.lost == Lost::Options ? defaults : progress;
+        EXPECT_EQ(live.m_music, options.m_music);
+        EXPECT_EQ(live.m_sound, options.m_sound);
+        EXPECT_EQ(live.m_gamma, options.m_gamma);
+        EXPECT_EQ(live.m_unlocks, options.m_unlocks);
+        EXPECT_EQ(live.m_story, options.m_story);
+        EXPECT_EQ(live.m_mapping, options.m_mapping);
+        for (u32 i = 0; i < 3; ++i) {
+            const bool lost = static_cast<int>(c.lost) == static_cast<int>(Lost::Slot_1) + static_cast<int>(i);
+            EXPECT_EQ(live.m_has_data[i], lost ? false : progress.m_has_data[i]) << i;
+            EXPECT_TRUE(live.m_slots[i] == (lost ? Bytes(N, 0) : progress.m_slots[i])) << i;
+        }
+        // The last used slot (3) goes with the options, and with its slot when that was lost.
+        EXPECT_EQ(live.m_last_slot, c.lost == Lost::Options || c.lost == Lost::Slot_3 ? -1 : progress.m_last_slot);
+    }
+}
+
+// A world state image with one more element than this build knows.
+Bytes With_Extra_Element(Bytes image)
+{
+    Owner_Ptr<Stored_Data_Serializer> newer;
+    Create_Stored_Data_Serializer(newer);
+    Serialized_Value<s32> extra;
+    extra.Register(newer.Get(), "m_from_a_newer_build", 1, 7);
+    const Byte_Array element = newer->Write_All();
+    image.insert(image.end(), element.Begin() + 8, element.End());
+    image[4] += 1;
+    return image;
+}
+
+// The offset of an element's version in a serializer image.
+size_t Version_Offset(const Bytes& image, const std::string& name)
+{
+    const auto at = std::search(image.begin(), image.end(), name.c_str(), name.c_str() + name.size() + 1);
+    return static_cast<size_t>(at - image.begin()) + name.size() + 1;
+}
+
+TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Player_Chooses)
+{
+    const Bytes world = World_State_Image(6.0f);
+    const Bytes larger = With_Extra_Element(world);
+    Bytes later_element = world;
+    later_element[Version_Offset(later_element, "m_time_played")] = 2;
+    Bytes options_image = Default_Options_Image();
+    options_image = With_Extra_Element(options_image);
+    Bytes newer_options = {4};
+    Append_U32(newer_options, static_cast<u32>(options_image.size()));
+    newer_options.insert(newer_options.end(), options_image.begin(), options_image.end());
+    const Bytes slots = Make_File({world});
+    newer_options.insert(newer_options.end(), slots.begin() + 5 + L, slots.end());
+    Bytes later_format = Make_File({world});
+    later_format[0] = 5;
+
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const std::vector<Case> cases = {
+        {"slots larger, with an element more", With_Part_Checks(Make_File({larger, {}, larger}, u32(larger.size())))},
+        {"an element of a later version", With_Part_Checks(Make_File({later_element}))},
+        {"an option this build does not know", With_Part_Checks(newer_options)},
+        {"a later format", With_Part_Checks(later_format)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Scoped_Log_Capture log(9);
+        Make_Save();
+        Load();
+        // Told as a save that cannot be used; nothing is written over it by a load, a save, the
+        // load page reached again or going on without saving.
+        EXPECT_EQ(m_save->Get_State(), 5);
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 683");
+        Save_Now();
+        Load();
+        m_save->Disable_Saving();
+        Save_Now();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 5);
+        EXPECT_FALSE(log->Contains(Log_Channel_Normal, "Beginning Steam save file saving."));
+        EXPECT_EQ(File(), c.file);
+        // The player's retry on the error page writes this build's save, the newer one kept.
+        m_save->Retry_After_Report();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(File().size(), E + T);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+    }
+}
+
+TEST_F(Save_Test, A_Slot_That_Cannot_Be_Read_Is_Damage_Never_Defaults)
+{
+    const Bytes world = World_State_Image(9.0f);
+    Bytes no_magic = world;
+    no_magic[0] ^= 0xFF;
+    Bytes cut = world;
+    cut[Version_Offset(cut, "m_entity_variables") + 7] = 0x7F; // its size past the end
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    Bytes flag_2 = Make_File({world, world});
+    flag_2[5 + L + (N + 1)] = 2;
+    std::vector<Case> cases = {
+        {"not an image", Make_File({world, no_magic})},
+        {"an image cut short", Make_File({world, cut})},
+        {"a has-data byte of 2", flag_2},
+    };
+    for (size_t i = 0, n = cases.size(); i < n; ++i)
+        cases.push_back({cases[i].what, With_Part_Checks(cases[i].file)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.file.size() == E ? "" : ", with checks"));
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(File(), c.file);
+        EXPECT_TRUE(m_save->Slot_Has_Data(0));
+        EXPECT_EQ(Slot(0), world);
+        EXPECT_FALSE(m_save->Slot_Has_Data(1));
+        EXPECT_EQ(Slot(1), Bytes(N, 0));
+    }
+}
+
+TEST_F(Save_Test, Options_That_Match_Their_Check_Are_Read_As_Any_Image)
+{
+    // Options of an earlier element layout: the last used slot stored at version 1, then four
+    // stray bytes inside the options image.
+    Owner_Ptr<Stored_Data_Serializer> options;
+    Create_Stored_Data_Serializer(options);
+    Serialized_Value<float> music, gamma;
+    Serialized_Value<s32> last_slot;
+    music.Register(options.Get(), "m_music_volume", 1, 0.125f);
+    gamma.Register(options.Get(), "m_gamma", 1, 0.875f);
+    last_slot.Register(options.Get(), "m_last_used_save_slot", 1, 0);
+    const Byte_Array written = options->Write_All();
+    Bytes image(written.Begin(), written.End());
+    image.insert(image.end(), {0, 0, 0, 0});
+    Bytes file = {4};
+    Append_U32(file, static_cast<u32>(image.size()));
+    file.insert(file.end(), image.begin(), image.end());
+    const Bytes slots = Make_File({World_State_Image(1.0f)});
+    file.insert(file.end(), slots.begin() + 5 + L, slots.end());
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        s32 state;
+        float music;
+    };
+    const Case cases[] = {
+        // Checked: every element it can take is taken, the others keep their defaults.
+        {"with checks", With_Part_Checks(file), 3, 0.125f},
+        // Without a check, reading every element whole is the only check there is.
+        {"before saves had checks", file, 10, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put_File(c.file);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), c.state);
+        EXPECT_EQ(m_save->Get_Music_Volume().Get(), c.music);
+        EXPECT_EQ(m_save->Get_Gamma().Get(), c.state == 3 ? 0.875f : 0.5f);
+        EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), -1);
+        EXPECT_EQ(m_save->Get_Sound_Volume().Get(), 1.0f);
+        EXPECT_TRUE(m_save->Slot_Has_Data(0));
+    }
+}
+
+TEST_F(Save_Test, A_File_Of_An_Earlier_Trailer_Is_Kept_Before_It_Is_Written_In_This_Ones)
+{
+    const Bytes image = Make_File({{}, World_State_Image(2.5f)});
+    Bytes whole_check = image;
+    const u32 crc = static_cast<u32>(crc32(0L, image.data(), uInt(image.size())));
+    Append_U32(whole_check, crc);
+    whole_check.insert(whole_check.end(), {'C', 'R', 'C', '1'});
+    for (const Bytes& file : {image, whole_check}) {
+        SCOPED_TRACE(file.size());
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(file);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(Slot(1), World_State_Image(2.5f));
+        EXPECT_EQ(File(), file);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
+        Save_Now();
+        EXPECT_EQ(File(), With_Part_Checks(image));
+    }
+}
+
+TEST_F(Save_Test, A_Save_That_Is_There_But_Cannot_Be_Read_Is_Told_As_Such)
+{
+    m_scope.reset();
+    Online_Context::Clear_Current();
+    ASSERT_EQ(SteamRemoteStorage(), nullptr);
+    // Not a file the program may read (a folder of that name: permissions do not stop every user).
+    std::filesystem::create_directories(Disk_Path("SAVEGAME.DAT"));
+    Make_Save();
+    Load();
+    EXPECT_EQ(m_save->Get_State(), 5);
+    EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 683");
+    EXPECT_TRUE(std::filesystem::is_directory(Disk_Path("SAVEGAME.DAT")));
 }
 
 } // namespace

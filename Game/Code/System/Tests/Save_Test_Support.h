@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <zlib.h>
 #include <vector>
 
 /// Records what the save object hands to the game.
@@ -79,6 +80,29 @@ inline Bytes Make_Save_File(const std::vector<Bytes>& slots, JQZ_ORVO::u32 slot_
     }
     file.push_back(0xFB);
     return file;
+}
+
+/// A save file image (as Make_Save_File gives) with the trailer of part checks a save ends with:
+/// two copies of {L, N, crc32 of version, L and options, crc32 of each slot's flag and payload,
+/// crc32 of these six words}, then "CRC2".
+inline Bytes With_Part_Checks(Bytes image)
+{
+    const auto crc = [](const unsigned char* at, size_t size) {
+        return static_cast<JQZ_ORVO::u32>(crc32(0L, at, static_cast<uInt>(size)));
+    };
+    const JQZ_ORVO::u32 options = image[1] | image[2] << 8 | image[3] << 16 | static_cast<JQZ_ORVO::u32>(image[4]) << 24;
+    const size_t slot = (image.size() - 9 - options) / 3;
+    Bytes copy;
+    Append_U32(copy, options);
+    Append_U32(copy, static_cast<JQZ_ORVO::u32>(slot));
+    Append_U32(copy, crc(image.data(), 5 + options));
+    for (size_t i = 0; i < 3; ++i)
+        Append_U32(copy, crc(image.data() + 5 + options + i * (slot + 1), slot + 1));
+    Append_U32(copy, crc(copy.data(), copy.size()));
+    image.insert(image.end(), copy.begin(), copy.end());
+    image.insert(image.end(), copy.begin(), copy.end());
+    image.insert(image.end(), {'C', 'R', 'C', '2'});
+    return image;
 }
 
 /// The image of a fresh world state with the given time played.

@@ -10,6 +10,7 @@
 #include "System/Save.h"
 #include "System/Input/Tessery_Controls.h"
 #include "Localization/Tag_DB.h"
+#include "Core/Log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,9 @@ void Screen_Save_Base::Show_Error(const Screen_Change_Request& continue_request,
 
 void Screen_Save_Base::Retry()
 {
+    // The player has read the error and chosen: a file the save object kept back may now go.
+    if (Save* save = Save::Instance())
+        save->Retry_After_Report();
     m_error_shown = false;
     m_continue_request = Screen_Change_Request();
     Start();
@@ -162,6 +166,8 @@ void Screen_Load::Update_Logic(float dt, Menu_Navigator& navigator)
         } else if (state == Save_State_Loaded_Other) {
             m_state = Wrong_Owner;
         } else if (state >= Save_State_Failed) {
+            JQZ_LOG("Screen_Load: the save could not be loaded (state %d); the player is asked what to do.",
+                    static_cast<int>(state));
             Show_Error(m_next, true);
             m_state = Error_Shown;
         }

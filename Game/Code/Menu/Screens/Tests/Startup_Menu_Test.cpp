@@ -99,14 +99,20 @@ protected:
     {
         ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", bytes.data(), static_cast<s32>(bytes.size())));
     }
-    // A save file whose options are damaged, and the title's way to the load page over it, which
-    // reports it; the file's bytes into damaged.
+    // A save file with two used slots and one changed bit in the second one's payload; the boot's
+    // load over it, which shows nothing, and the title's way to the load page, which reports it;
+    // the file's bytes into damaged.
     void Open_The_Load_Page_Over_A_Damaged_File(Bytes& damaged)
     {
-        damaged = Make_Save_File({}, m_save->Get_Slot_Size());
-        damaged[6] ^= 0x5A;
+        const u32 n = m_save->Get_Slot_Size();
+        damaged = With_Part_Checks(Make_Save_File({World_State_Image(1.0f), World_State_Image(2.0f)}, n));
+        damaged[5 + Default_Options_Image().size() + (n + 1) + 1 + n / 2] ^= 0x04;
         Put_File(damaged);
         Restart();
+        Load();
+        ASSERT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
+        ASSERT_EQ(File(), damaged);
+        ASSERT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
         Start(Create_Screen_Title().Get());
         ASSERT_TRUE(Run_Until_Top("Screen_Title"));
         Run({Accept}, 0);
@@ -277,9 +283,21 @@ TEST_F(Startup_Menu_Test, Damaged_Save_Shows_Its_Error_Keeps_The_File_Aside_And_
     EXPECT_TRUE(m_save->Is_Saving_Disabled());
     // Nothing was written over the damaged file.
     EXPECT_EQ(File(), damaged);
+
+    // Back to the title and to the load page again: the question comes again, nothing written.
+    Press(Back);
+    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+    Run({Accept}, 0);
+    Run({}, 0);
+    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
+    for (int i = 0; i < 10; ++i)
+        Run();
+    EXPECT_EQ(Screen_Load::Error_Shown, dynamic_cast<Screen_Load*>(Top())->Get_State());
+    EXPECT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
+    EXPECT_EQ(File(), damaged);
 }
 
-TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title_And_Loading_Again_Writes_It_Anew)
+TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title_And_The_Load_Page_Asks_Again)
 {
     Bytes damaged;
     ASSERT_NO_FATAL_FAILURE(Open_The_Load_Page_Over_A_Damaged_File(damaged));
@@ -289,18 +307,18 @@ TEST_F(Startup_Menu_Test, After_A_Damaged_Saves_Report_Back_Returns_To_The_Title
     Press(Back);
     ASSERT_TRUE(Run_Until_Top("Screen_Title"));
 
-    // Reported once, the same file is written anew from what could be read the next time it is
-    // loaded (a retry, or the title's way to the load page); its copy stays as it was.
+    // Back is no choice about the file: the title's way to the load page reports it again, and
+    // nothing is written over it.
     Run({Accept}, 0);
     Run({}, 0);
-    ASSERT_TRUE(Run_Until_Top("Screen_Main"));
-    EXPECT_FALSE(m_save->Is_Saving_Disabled());
+    ASSERT_TRUE(Run_Until_Top("Screen_Load"));
+    for (int i = 0; i < 10; ++i)
+        Run();
+    load = dynamic_cast<Screen_Load*>(Top());
+    ASSERT_NE(nullptr, load);
+    EXPECT_EQ(Screen_Load::Error_Shown, load->Get_State());
+    EXPECT_EQ(File(), damaged);
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
-    EXPECT_NE(File(), damaged);
-    // The next start loads it without a word.
-    Restart();
-    Load();
-    EXPECT_EQ(3, m_save->Get_State());
 }
 
 TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_Opens_The_Main_Menu)
@@ -313,6 +331,15 @@ TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_
     EXPECT_EQ(3, m_save->Get_State());
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
     EXPECT_NE(File(), damaged);
+    // Written anew from what could be read: the first slot kept, the damaged one left out.
+    Restart();
+    Load();
+    EXPECT_EQ(3, m_save->Get_State());
+    EXPECT_TRUE(m_save->Slot_Has_Data(0));
+    EXPECT_FALSE(m_save->Slot_Has_Data(1));
+    const JQZ_ORVO::u8 *begin, *end;
+    m_save->Get_Slot_Data(0, begin, end);
+    EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1.0f));
 }
 
 TEST_F(Startup_Menu_Test, Changed_Volume_Is_Saved_On_Leaving_The_Settings_And_Applied_After_A_Restart)
