@@ -148,8 +148,8 @@ TEST_F(Movie_Player_Test, A_Paused_Player_Never_Plays_Again_While_A_Player_Of_It
     EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "the own player's sound is closed with it";
 
     // Paused for good: started anew, nothing is ever due, nor heard.
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
         s_now = 1000;
         ASSERT_TRUE(Start_Movie(path.c_str()));
         for (u32 t : {0u, 100u, 500u, 5000u})

@@ -70,8 +70,8 @@ TEST_F(Movie_Player_No_Sound_Test, A_Player_Told_To_Play_Silently_Shows_Every_Pi
     Movie_Player player(Movie_Player::Without_Sound::Play_Silently);
     JQZ_ORVO::u32 now = 0;
     player.Set_Clock([&] { return now; });
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
         now = 0;
         ASSERT_TRUE(player.Start(path.c_str()));
         EXPECT_FALSE(player.Has_Sound_Device());
