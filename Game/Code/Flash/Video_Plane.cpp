@@ -126,12 +126,14 @@ Video_Plane::~Video_Plane() = default;
 
 bool Video_Plane::Has_Quad() const { return m_quad && m_quad->Get_Mesh(); }
 
-bool Video_Plane::Show_Picture()
+bool Video_Plane::Show_Picture() { return Show_Picture(Engine::Get_Process_Movie_Player()); }
+
+bool Video_Plane::Show_Picture(const Engine::Movie_Player& player)
 {
-    if (!Engine::Upload_Movie_Planes())
+    if (!Engine::Upload_Movie_Planes(player))
         return false;
-    m_width = Engine::Get_Movie_Width();
-    m_height = Engine::Get_Movie_Height();
+    m_width = player.Get_Width();
+    m_height = player.Get_Height();
     Refresh();
     return true;
 }

@@ -5,6 +5,10 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 
+namespace JQZ_Ombrelite_Jul_2007 {
+class Movie_Player;
+}
+
 /// Texture coordinates at the screen's left, top, right and bottom edges: [0, 1] then covers the
 /// largest rectangle of the clip's shape centred on the screen, and the rest is the letterbox.
 struct Video_Plane_Frame {
@@ -31,6 +35,8 @@ public:
     /// its own size and shows it, framed for its shape. False when there is no picture or the
     /// targets cannot take it.
     bool Show_Picture();
+    /// The same from a player of its own (its Update answered true).
+    bool Show_Picture(const JQZ_Ombrelite_Jul_2007::Movie_Player& player);
     /// Shows or hides the quad (it shows only once a picture has come).
     void Set_Visible(bool visible);
     /// The quad was made.

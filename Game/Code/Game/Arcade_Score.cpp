@@ -28,6 +28,30 @@ int Whole_Seconds(float seconds)
     return seconds < Most ? int(std::trunc(seconds)) : int(Most);
 }
 
+// The roll's range hold: scores at opposite ends of the range would overflow their difference,
+// and a step added to its start the sum; either is held at the end of the range it heads for.
+JQZ_ORVO::s64 Held_Difference(JQZ_ORVO::s64 a, JQZ_ORVO::s64 b)
+{
+    JQZ_ORVO::s64 out = 0;
+    if (__builtin_sub_overflow(a, b, &out))
+        return a > b ? LLONG_MAX : LLONG_MIN;
+    return out;
+}
+
+JQZ_ORVO::s64 Held_Roll_Step(JQZ_ORVO::s64 start, float step)
+{
+    // 2^63 is the first float past the range.
+    constexpr float Past_Range = 9.2233720e18f;
+    if (step >= Past_Range)
+        return start < 0 ? start - LLONG_MIN : LLONG_MAX;
+    if (step <= -Past_Range)
+        return start >= 0 ? start + LLONG_MIN : LLONG_MIN;
+    JQZ_ORVO::s64 out = 0;
+    if (__builtin_add_overflow(start, JQZ_ORVO::s64(step), &out))
+        return step > 0.0f ? LLONG_MAX : LLONG_MIN;
+    return out;
+}
+
 constexpr JQZ_ORVO::s32 Counter_Event = 11, Counter_End_Event = 12;
 constexpr JQZ_ORVO::s32 Multiplier_Up_Event = 14, Multiplier_Down_Event = 15;
 constexpr float Score_Colour[4] = {0.5f, 0.38f, 0.16f, 1.0f};
@@ -106,10 +130,10 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
         if (f >= 1.0f) {
             m_displayed[p] = m_score[p];
         } else {
-            const float difference = float(m_score[p]) - float(m_roll_start[p]);
-            // Held inside the range: a roll across the whole range would overflow.
-            const double shown = double(m_roll_start[p]) + std::trunc(double(difference * f));
-            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : JQZ_ORVO::s64(shown);
+            // The difference is taken exactly and only then made a float: each score on its own
+            // would lose its last digits as a float past 2^24 points.
+            const float difference = float(Held_Difference(m_score[p], m_roll_start[p]));
+            m_displayed[p] = Held_Roll_Step(m_roll_start[p], std::trunc(difference * f));
         }
         m_pulse[p] *= 0.98f;
     }

@@ -245,6 +245,11 @@ Game_Manager::~Game_Manager()
     Set_Current_Save_Game_Source(nullptr);
 }
 
+u32 Game_Manager::Get_Loading_Level_Id() const
+{
+    return m_level_manager ? m_level_manager->Get_Next_Level_Id() : 0;
+}
+
 bool Game_Manager::Is_Coop_Game() const { return m_save_game->Is_Coop(); }
 bool Game_Manager::Is_Challenge() const { return m_save_game->Is_Challenge(); }
 bool Game_Manager::Is_Arcade() const { return m_save_game->Is_Arcade(); }

@@ -92,12 +92,8 @@ public:
     virtual bool Is_Quit_Requested() const { return m_quit_requested; }
     virtual void Request_Quit() { m_quit_requested = true; }
     virtual bool Is_Starting_Up() const { return m_state == state_level_startup; }
-    /// The level the running start-up sets up (the transition's target), 0 when none runs: the
-    /// level manager names it only once its layers exist, late in the start-up.
-    virtual JQZ_ORVO::u32 Get_Loading_Level_Id() const
-    {
-        return m_state == state_level_startup ? m_transition.m_level_id : 0;
-    }
+    /// The level being loaded: the level manager's, from its load until its build; 0 otherwise.
+    virtual JQZ_ORVO::u32 Get_Loading_Level_Id() const;
     virtual bool Is_Idle() const { return m_state == state_idle; }
     virtual bool Is_In_Gameplay() const { return m_state == state_gameplay; }
     bool Is_Coop_Game() const override;

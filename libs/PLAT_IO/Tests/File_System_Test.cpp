@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -178,11 +179,39 @@ TEST_F(File_System_Test, Paths_Leaving_The_Root_Are_Refused_Before_Any_Access)
     EXPECT_EQ(Read_All("sub/../inside.txt"), "in");
 }
 
-TEST_F(File_System_Test, Backslashes_Separate_Too)
+TEST_F(File_System_Test, A_Path_With_A_Backslash_Is_Refused_Before_Any_Access)
 {
     Put("levels/one/data.txt", "level one");
-    EXPECT_EQ(Read_All("levels\\one\\data.txt"), "level one");
-    EXPECT_TRUE(m_fs->Is_Dir("levels\\one"));
+    // A file whose own name holds the backslashes: a refusal before any access cannot reach it.
+    Put("levels\\one\\data.txt", "one name");
+    for (const char* bad : {"levels\\one\\data.txt", "levels\\one", "levels/one\\data.txt", "new\\file.txt"}) {
+        SCOPED_TRACE(bad);
+        const auto refused = [&](auto&& call) {
+            try {
+                call();
+            } catch (const Invalid_Path& e) {
+                EXPECT_STREQ(bad, e.Get_Message());
+                return true;
+            } catch (...) {
+            }
+            return false;
+        };
+        EXPECT_TRUE(refused([&] { m_fs->Open_Read(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Open_Read_Write(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Create_Write(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Create_Read_Write(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Create_Dir(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Exists(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Is_Dir(bad); }));
+        EXPECT_TRUE(refused([&] { m_fs->Change_Dir(bad); }));
+    }
+    // Nothing was emptied or made, and the root stayed where it was.
+    EXPECT_EQ(Read_All("levels/one/data.txt"), "level one");
+    std::ifstream same(m_dir + "/levels\\one\\data.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(same), {}), "one name");
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/new\\file.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/new"));
+    EXPECT_EQ(std::string(m_fs->Get_Root()), m_dir);
 }
 
 TEST_F(File_System_Test, A_Name_Differing_Only_In_Case_Is_Found)

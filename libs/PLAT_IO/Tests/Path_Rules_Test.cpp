@@ -44,15 +44,15 @@ TEST(Path_Rules, Going_Up_From_A_Root_Is_Invalid)
     }
 }
 
-TEST(Path_Rules, Below_Root_Accepts_Both_Separators_And_Refuses_Escapes)
+TEST(Path_Rules, Below_Root_Refuses_Escapes_And_Backslashes)
 {
     EXPECT_EQ(Resolve_Below_Root("a/b.txt"), "a/b.txt");
-    EXPECT_EQ(Resolve_Below_Root("a\\b\\c.txt"), "a/b/c.txt");
     EXPECT_EQ(Resolve_Below_Root("./a/../b"), "b");
     EXPECT_EQ(Resolve_Below_Root("a/"), "a");
     EXPECT_EQ(Resolve_Below_Root(""), "");
+    // A "\\" is no separator: the whole path is refused, whether or not it would stay inside.
     for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "\\etc", "c:/x", "a//b", "a/.../b",
-                            "...", ".."}) {
+                            "...", "..", "a\\b\\c.txt", "a\\", "\\", "ok/name\\.txt", "..\\x"}) {
         try {
             Resolve_Below_Root(bad);
             FAIL() << bad;
@@ -64,9 +64,28 @@ TEST(Path_Rules, Below_Root_Accepts_Both_Separators_And_Refuses_Escapes)
 
 TEST(Path_Rules, Validation_And_Relative_Roots)
 {
-    EXPECT_TRUE(Is_Valid_Path("a/../b.c"));
-    EXPECT_FALSE(Is_Valid_Path("a/.../b"));
-    EXPECT_THROW(Validate_Path("x...y"), Invalid_Path);
+    struct Case {
+        const char* path;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a/../b.c", true}, {"..", true},        {"a/.../b", false}, {"x...y", false},
+        {"a\\b", false},    {"\\", false},       {"c:\\x", false},  {"dir/", true},
+        {"", true},         {"a.b/c..d", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.valid, Is_Valid_Path(c.path)) << c.path;
+        if (c.valid) {
+            EXPECT_NO_THROW(Validate_Path(c.path)) << c.path;
+        } else {
+            try {
+                Validate_Path(c.path);
+                ADD_FAILURE() << c.path;
+            } catch (const Invalid_Path& e) {
+                EXPECT_STREQ(c.path, e.Get_Message());
+            }
+        }
+    }
     EXPECT_TRUE(Is_Relative_Path("./data"));
     EXPECT_TRUE(Is_Relative_Path("data"));
     EXPECT_FALSE(Is_Relative_Path("/data"));

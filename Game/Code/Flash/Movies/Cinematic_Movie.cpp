@@ -16,12 +16,6 @@ namespace {
 constexpr JQZ_ORVO::s32 Video_View = 7;
 constexpr u32 Video_Render_Slot = 6;
 
-// The video player is one per process: the movie that holds it sets the clock its pictures follow.
-std::atomic<bool> g_player_taken{false};
-std::atomic<u32> g_clip_clock_ms{0};
-
-u32 Clip_Clock() { return g_clip_clock_ms.load(); }
-
 } // namespace
 
 std::string Cinematic_Movie::Clip_Path(const char* name)
@@ -29,7 +23,12 @@ std::string Cinematic_Movie::Clip_Path(const char* name)
     return std::string("ConvertedFlashAssets/") + (name ? name : "") + ".ogv";
 }
 
-Cinematic_Movie::Cinematic_Movie(std::string clip_path) : m_clip_path(std::move(clip_path)) {}
+Cinematic_Movie::Cinematic_Movie(std::string clip_path)
+    : m_clip_path(std::move(clip_path)),
+      m_player(new Video::Movie_Player(Video::Movie_Player::Without_Sound::Play_Silently))
+{
+    m_player->Set_Clock([this] { return m_clip_clock_ms.load(); });
+}
 
 Cinematic_Movie::~Cinematic_Movie() { End_Clip(false); }
 
@@ -37,12 +36,10 @@ void Cinematic_Movie::End_Clip(bool keep_picture)
 {
     if (!keep_picture)
         m_plane.Reset();
-    if (!m_owns_player)
+    if (!m_clip_open)
         return;
-    Video::Stop_Movie();
-    Video::Set_Movie_Clock(nullptr);
-    m_owns_player = false;
-    g_player_taken.store(false);
+    m_player->Stop();
+    m_clip_open = false;
 }
 
 void Cinematic_Movie::Present(bool shown)
@@ -51,22 +48,17 @@ void Cinematic_Movie::Present(bool shown)
     // threads that call it, which it frees only for its own threads.
     if (!m_started.load()) {
         m_started.store(true);
-        bool expected = false;
-        if (!g_player_taken.compare_exchange_strong(expected, true)) {
-            Log(0, "Cinematic '%s': another clip is playing", m_clip_path.c_str());
-            m_cannot_play.store(true);
-            return;
-        }
-        m_owns_player = true;
-        g_clip_clock_ms.store(0);
-        Video::Set_Movie_Clock(Clip_Clock);
-        if (!Video::Start_Movie(m_clip_path.c_str())) {
+        m_clip_clock_ms.store(0);
+        m_clip_open = true;
+        if (!m_player->Start(m_clip_path.c_str())) {
             // A warning, as for a missing sound: the game goes on without the clip.
             Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
             End_Clip(false);
             m_cannot_play.store(true);
             return;
         }
+        if (!m_player->Has_Sound_Device())
+            Log(1, "Cinematic '%s' plays without sound", m_clip_path.c_str());
         m_plane.Reset(new Video_Plane(Video_View, Video_Render_Slot));
         return;
     }
@@ -82,7 +74,7 @@ void Cinematic_Movie::Present(bool shown)
     // The update thread waits for the next step: the planes of its picture hold still until then.
     if (m_plane) {
         if (m_picture_pending.exchange(false))
-            m_plane->Show_Picture();
+            m_plane->Show_Picture(*m_player);
         m_plane->Set_Visible(shown);
     }
 }
@@ -96,26 +88,27 @@ void Cinematic_Movie::On_Advance(float dt)
         Call_External("cinematicFinished", nullptr, 0);
         return;
     }
+    Video::Movie_Player& player = *m_player;
     // The clip's first picture belongs to its first advance: its time runs from there.
     const double time = m_pictures.load() == 0 ? m_time_seconds : m_time_seconds + std::max(dt, 0.0f);
-    g_clip_clock_ms.store(u32(time * 1000.0));
+    m_clip_clock_ms.store(u32(time * 1000.0));
     // The player answers "due" again for a picture still showing (its first one does so once).
-    if (Video::Update_Movie() && (m_pictures.load() == 0 || Video::Get_Movie_Play_Time() != m_picture_ms.load())) {
-        m_picture_ms.store(Video::Get_Movie_Play_Time());
+    if (player.Update() && (m_pictures.load() == 0 || player.Get_Play_Time() != m_picture_ms.load())) {
+        m_picture_ms.store(player.Get_Play_Time());
         m_pictures.fetch_add(1);
         m_picture_pending.store(true);
-        const u32 w = Video::Get_Movie_Width(), h = Video::Get_Movie_Height();
-        if (const JQZ_ORVO::u8* y = Video::Get_Movie_Plane_Y(); y && w && h)
+        const u32 w = player.Get_Width(), h = player.Get_Height();
+        if (const JQZ_ORVO::u8* y = player.Get_Plane_Y(); y && w && h)
             m_centre_luma.store(y[std::size_t(h / 2) * w + w / 2]);
     }
     // A decoder that has not caught up holds the clip's time: the pictures slow down rather than
     // being skipped.
-    if (Video::Get_Movie_Width() != 0 || Video::Movie_Finished())
+    if (player.Get_Width() != 0 || player.Is_Finished())
         m_time_seconds = time;
     else
-        g_clip_clock_ms.store(u32(m_time_seconds * 1000.0));
+        m_clip_clock_ms.store(u32(m_time_seconds * 1000.0));
     m_time_ms.store(u32(m_time_seconds * 1000.0));
-    if (Video::Movie_Finished()) {
+    if (player.Is_Finished()) {
         m_finished.store(true);
         Call_External("cinematicFinished", nullptr, 0);
     }

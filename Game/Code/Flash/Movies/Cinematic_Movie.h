@@ -1,5 +1,5 @@
 // Cinematic_Movie: the native movies of the cinematics ("opening", "ending"): a Theora clip
-// played through the video player, timed by the movie's own advance.
+// played through a video player of the movie's own, timed by the movie's own advance.
 #pragma once
 
 #include "Base/Types.h"
@@ -7,16 +7,21 @@
 #include "Movie/Movie.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 class Video_Plane;
+namespace JQZ_Ombrelite_Jul_2007 {
+class Movie_Player;
+}
 
 /// Opens its clip when first presented and plays it as it advances; when the clip has nothing more
 /// to show (or cannot be played) it calls out "cinematicFinished" once, and its next present closes
-/// the clip. A stopped movie closes its clip and its sound. The video player plays one clip at a
-/// time: a second cinematic playing at once finishes at once. Its pictures show on a video plane in
-/// the menus' layer while the movie is shown; the last one stays there after the clip closed, until
-/// the movie goes.
+/// the clip. A stopped movie closes its clip and its sound. Each movie has a player of its own, so
+/// that nothing done to the splash's (its pause) reaches a cinematic; without a sound device the
+/// pictures play silently, as any movie of the movie layer would. Its pictures show on a video
+/// plane in the menus' layer while the movie is shown; the last one stays there after the clip
+/// closed, until the movie goes.
 class Cinematic_Movie final : public Movie_View {
 public:
     /// The clip of a cinematic name: "ConvertedFlashAssets/<name>.ogv" in the working folder.
@@ -42,6 +47,8 @@ public:
     void Present(bool shown) override;
     /// The plane the pictures show on while the clip plays and after it ended, or null.
     const Video_Plane* Get_Video_Plane() const { return m_plane.Get(); }
+    /// The movie's own clip player.
+    const JQZ_Ombrelite_Jul_2007::Movie_Player& Get_Player() const { return *m_player; }
 
 protected:
     void On_Advance(float dt) override;
@@ -54,7 +61,10 @@ private:
     std::string m_clip_path;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_cannot_play{false};
-    bool m_owns_player = false;
+    /// The clip is open in the player (from its start until it is closed).
+    bool m_clip_open = false;
+    /// The clock the player times the pictures with: the movie's time, in ms.
+    std::atomic<JQZ_ORVO::u32> m_clip_clock_ms{0};
     std::atomic<JQZ_ORVO::u32> m_time_ms{0};
     std::atomic<JQZ_ORVO::u32> m_picture_ms{0};
     std::atomic<JQZ_ORVO::u32> m_pictures{0};
@@ -64,4 +74,5 @@ private:
     /// A picture came in the last advance and waits for its upload on the main thread.
     std::atomic<bool> m_picture_pending{false};
     JQZ_ORVO::Owner_Ptr<Video_Plane> m_plane;
+    std::unique_ptr<JQZ_Ombrelite_Jul_2007::Movie_Player> m_player;
 };

@@ -217,7 +217,7 @@ TEST_F(Flash_Cinematics_Test, Plays_Its_Clip_With_Subtitles_And_Ends_By_The_Movi
     ASSERT_TRUE(Run_Until_Top(follower.Get()));
     EXPECT_TRUE(log->Contains("Flash cinematic called an engine callback 'cinematicFinished'"));
     EXPECT_EQ(1, m_menus->Get_Stack_Count());
-    EXPECT_EQ(nullptr, JQZ_Ombrelite_Jul_2007::Get_Movie_Decoder()) << "the clip is closed";
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "the clip and its sound are closed";
 }
 
 TEST_F(Flash_Cinematics_Test, Accept_Skips_The_Playing_Clip)
@@ -231,15 +231,16 @@ TEST_F(Flash_Cinematics_Test, Accept_Skips_The_Playing_Clip)
     ASSERT_TRUE(Run_Until_Playing(screen));
     ASSERT_TRUE(Step_Until([&] { return m_movie->Get_Pictures_Shown() >= 3; }));
     EXPECT_FALSE(m_movie->Is_Finished());
-    EXPECT_NE(nullptr, JQZ_Ombrelite_Jul_2007::Get_Movie_Decoder());
+    EXPECT_NE(nullptr, m_movie->Get_Player().Get_Decoder());
+    EXPECT_NE(0u, SDL_WasInit(SDL_INIT_AUDIO));
 
     m_controller->accept = true;
     Step();
     m_controller->accept = false;
     ASSERT_TRUE(Run_Until_Top(follower.Get()));
     EXPECT_FALSE(log->Contains("Flash cinematic called an engine callback"));
-    // The skipped clip and its sound are closed, so the next clip finds the player free.
-    EXPECT_EQ(nullptr, JQZ_Ombrelite_Jul_2007::Get_Movie_Decoder());
+    // The skipped clip and its sound are closed.
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO));
 }
 
 TEST_F(Flash_Cinematics_Test, A_Clip_That_Cannot_Play_Ends_At_Once_And_Without_Follower_The_Screen_Pops)
@@ -257,6 +258,70 @@ TEST_F(Flash_Cinematics_Test, A_Clip_That_Cannot_Play_Ends_At_Once_And_Without_F
     EXPECT_EQ(1, m_menus->Get_Stack_Count());
     EXPECT_TRUE(log->Contains("cannot be played"));
     EXPECT_TRUE(log->Contains("Flash cinematic called an engine callback 'cinematicFinished'"));
+}
+
+// The splash's player, paused by a skip, stays paused for good; the cinematics play their own, with
+// their sound or, on a machine without a sound device, silently.
+TEST_F(Flash_Cinematics_Test, A_Paused_Splash_Player_Stays_Paused_While_Cinematics_Play_With_Or_Without_Sound)
+{
+    namespace Video = JQZ_Ombrelite_Jul_2007;
+    // The splash skipped: its player paused, then stopped.
+    ASSERT_TRUE(Video::Start_Movie(m_clip_path.c_str()));
+    Video::Pause_Movie();
+    Video::Stop_Movie();
+    ASSERT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO));
+
+    struct Row {
+        const char* audio_driver; ///< SDL's audio driver while the cinematic plays
+        bool sound;
+    };
+    const char* const driver = SDL_getenv("SDL_AUDIODRIVER");
+    ASSERT_NE(nullptr, driver);
+    const std::string game_driver = driver;
+    for (const Row& row : {Row{"dummy", true}, Row{"no_such_driver", false}}) {
+        SCOPED_TRACE(row.audio_driver);
+        // Read by SDL when its audio starts, which is with each clip.
+        ASSERT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO));
+        SDL_setenv("SDL_AUDIODRIVER", row.audio_driver, 1);
+        Scoped_Log_Capture log(9);
+        m_movie = nullptr;
+        Ref_Ptr<Menu_Screen> follower(new Plain_Screen("Screen_Follower"));
+        Ref_Ptr<Menu_Screen> cinematic = Create_Screen_Flash_Cinematics("opening", follower.Get());
+        auto* screen = static_cast<Screen_Flash_Cinematics*>(cinematic.Get());
+        Start(cinematic.Get());
+        ASSERT_TRUE(Run_Until_Playing(screen));
+        // Every picture, each at the movie's time, with or without sound.
+        u32 seen = 0;
+        bool looked = false;
+        ASSERT_TRUE(Step_Until([&] {
+            if (m_movie->Get_Pictures_Shown() > seen) {
+                // The clip opened at the movie's first present, before its first picture.
+                if (!looked) {
+                    looked = true;
+                    EXPECT_EQ(row.sound, m_movie->Get_Player().Has_Sound_Device());
+                    EXPECT_EQ(!row.sound, log->Contains("Cinematic '" + m_clip_path + "' plays without sound"));
+                }
+                seen = m_movie->Get_Pictures_Shown();
+                const u32 due = std::min(Clip_Pictures - 1, m_movie->Get_Time_Ms() * Clip_Fps / 1000);
+                EXPECT_EQ(due * 1000 / Clip_Fps, m_movie->Get_Picture_Time_Ms());
+                EXPECT_NEAR(double(Picture_Luma(due)), double(m_movie->Get_Centre_Luma()), 3.0);
+            }
+            return m_movie->Is_Finished();
+        }));
+        EXPECT_EQ(Clip_Pictures, m_movie->Get_Pictures_Shown());
+        ASSERT_TRUE(Run_Until_Top(follower.Get()));
+        EXPECT_FALSE(log->Contains("cannot be played"));
+        m_menus.Reset();
+        SDL_setenv("SDL_AUDIODRIVER", game_driver.c_str(), 1);
+
+        // The splash's player never plays again, even once started anew.
+        ASSERT_TRUE(Video::Start_Movie(m_clip_path.c_str()));
+        EXPECT_TRUE(Video::Get_Process_Movie_Player().Is_Paused());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(Video::Update_Movie());
+        EXPECT_EQ(nullptr, Video::Get_Movie_Plane_Y());
+        Video::Stop_Movie();
+    }
 }
 
 TEST(Subtitle_Script_Test, Lines_Past_The_Thirty_Second_Are_Refused_With_An_Error_Line)

@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -141,6 +142,8 @@ protected:
         m_system_events->Dispatch(Step);
         m_synchronizers->Update(Step);
         m_game->Update(Step);
+        if (m_after_step)
+            m_after_step();
     }
 
     // Steps until a requested level change has begun (a few steps at most); whether it began.
@@ -196,6 +199,8 @@ protected:
         return statistics.m_loading || statistics.m_waiting || statistics.m_pending_requests;
     }
 
+    /// Looks at the game after each step (none: nothing).
+    std::function<void()> m_after_step;
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     std::unique_ptr<Master_Stream_Container> m_streams;
     Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
@@ -251,10 +256,33 @@ TEST_F(Game_Manager_Test, New_Game_Starts_Up_Plays_And_Moves_To_The_Next_Level)
     m_log->Clear();
     m_game->Request_Transition(second, Transition_Type::door);
     m_game->Request_Transition(first, Transition_Type::door); // a second request in a level is ignored
+    // The level being loaded (the loading picture's level) is the level manager's: named by the
+    // load job, not before, and no longer once the level is built, while the start-up goes on.
+    struct Run {
+        u32 loading;
+        bool starting_up;
+        bool created; ///< the level's creation was logged by the run's first step
+    };
+    std::vector<Run> runs;
+    const auto look = [&] {
+        const u32 loading = m_game->Get_Loading_Level_Id();
+        EXPECT_EQ(loading, m_game->Get_Level_Manager()->Get_Next_Level_Id());
+        if (runs.empty() || runs.back().loading != loading || runs.back().starting_up != m_game->Is_Starting_Up())
+            runs.push_back({loading, m_game->Is_Starting_Up(), m_log->Contains("Game_Manager::Level_Create")});
+    };
     ASSERT_TRUE(Run_Until_Starting_Up());
-    // The start-up names the level it sets up from its first step (the loading picture's level).
-    EXPECT_EQ(m_game->Get_Loading_Level_Id(), second);
+    m_after_step = look;
+    look();
     ASSERT_TRUE(Run_Until_Gameplay());
+    m_after_step = nullptr;
+    ASSERT_EQ(runs.size(), 4u);
+    const Run expected[] = {{0, true, false}, {second, true, false}, {0, true, true}, {0, false, true}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].loading, expected[i].loading);
+        EXPECT_EQ(runs[i].starting_up, expected[i].starting_up);
+        EXPECT_EQ(runs[i].created, expected[i].created);
+    }
     EXPECT_EQ(m_game->Get_Level_Manager()->Get_Level_Id(), second);
     EXPECT_EQ(m_game->Get_Loading_Level_Id(), 0u);
     EXPECT_EQ(m_game->Get_Transition().m_type, Transition_Type::door);

@@ -1,4 +1,4 @@
-// Path rules: paths stay in "/" form; "\" is accepted as a separator for data written on Windows.
+// Path rules: paths in "/" form, validation, resolution, the fence below a root, the directory part.
 #include "Files/Path_Rules.h"
 
 #include "Files/IO_Exceptions.h"
@@ -22,6 +22,8 @@ bool Is_Valid_Path(const char* path)
 {
     int dots = 0;
     for (const char* p = path; p && *p; ++p) {
+        if (*p == '\\')
+            return false;
         dots = *p == '.' ? dots + 1 : 0;
         if (dots > 2)
             return false;
@@ -84,10 +86,10 @@ void Resolve_Path(std::string& base, const char* relative)
 
 std::string Resolve_Below_Root(const char* path)
 {
-    const std::string slash = To_Slash_Form(path);
-    Validate_Path(slash.c_str());
+    // Checked as given: a "\" is refused here, never read as a separator.
+    Validate_Path(path);
     std::string out;
-    for (Pathname_Splitter it(slash.c_str()); !it.At_End(); it.Advance()) {
+    for (Pathname_Splitter it(path ? path : ""); !it.At_End(); it.Advance()) {
         const char* part = it.Current();
         if (!*part || Ends_With_Colon(part))
             throw Invalid_Path(path); // absolute, or a drive: outside the root

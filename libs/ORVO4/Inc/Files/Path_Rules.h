@@ -5,10 +5,11 @@
 
 namespace JQZ_ORVO {
 
-/// The path with every "\" turned into "/".
+/// The path with every "\" turned into "/": only for a root given to Create_File_System_IO (and
+/// the current directory it is joined to); every other path must come in "/" form.
 std::string To_Slash_Form(const char* path);
 
-/// True when the path has no run of more than two "." (checked after To_Slash_Form).
+/// True when the path has no "\" and no run of more than two ".".
 bool Is_Valid_Path(const char* path);
 
 /// Throws Invalid_Path (the path) unless Is_Valid_Path.
@@ -22,8 +23,9 @@ bool Is_Relative_Path(const char* path);
 /// base back to its drive, "." is skipped, anything else is appended.
 void Resolve_Path(std::string& base, const char* relative);
 
-/// Resolves path (in "/" form) below root: it may not be absolute, name a drive or climb above
-/// root with "..", else Invalid_Path (the path) is thrown. Returns the components joined by "/"
+/// The fence of a file system's root: resolves path below root. It must be valid (no "\", no
+/// "..."), and may not be absolute, name a drive or climb above root with "..", else Invalid_Path
+/// (the path) is thrown before any file access. Returns the components joined by "/"
 /// (empty for the root itself).
 std::string Resolve_Below_Root(const char* path);
 

@@ -59,16 +59,18 @@ void Create_Movie_Plane_Targets(JQZ_ORVO::Owner_Ptr<Render_Target> (&out)[3])
     Create_Render_Target(out[2], ids.Get_Id(Plane_Names[2]), {1, 1}, D3DFMT_L8, true);
 }
 
-bool Upload_Movie_Planes()
+bool Upload_Movie_Planes(const Movie_Player& player)
 {
-    const u32 width = Get_Movie_Width();
-    const u32 height = Get_Movie_Height();
-    if (!Get_Movie_Plane_Y() || width == 0 || height == 0)
+    const u32 width = player.Get_Width();
+    const u32 height = player.Get_Height();
+    if (!player.Get_Plane_Y() || width == 0 || height == 0)
         return false;
-    const bool y = Upload_Plane(Plane_Names[0], Get_Movie_Plane_Y(), width, height);
-    const bool u = Upload_Plane(Plane_Names[1], Get_Movie_Plane_U(), width / 2, height / 2);
-    const bool v = Upload_Plane(Plane_Names[2], Get_Movie_Plane_V(), width / 2, height / 2);
+    const bool y = Upload_Plane(Plane_Names[0], player.Get_Plane_Y(), width, height);
+    const bool u = Upload_Plane(Plane_Names[1], player.Get_Plane_U(), width / 2, height / 2);
+    const bool v = Upload_Plane(Plane_Names[2], player.Get_Plane_V(), width / 2, height / 2);
     return y && u && v;
 }
+
+bool Upload_Movie_Planes() { return Upload_Movie_Planes(Get_Process_Movie_Player()); }
 
 } // namespace JQZ_Ombrelite_Jul_2007

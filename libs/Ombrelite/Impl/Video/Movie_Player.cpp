@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <memory>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -26,7 +25,12 @@ struct Queued_Sound {
     s32 position = 0; // frames already played
 };
 
-struct Movie_Player_State {
+} // namespace
+
+struct Movie_Player::State {
+    explicit State(Without_Sound without) : without_sound(without) {}
+
+    const Without_Sound without_sound;
     Movie_Decoder* decoder = nullptr;
     std::unique_ptr<Movie_Frame> current;
     bool current_shown = false; // the current picture was due once already
@@ -43,61 +47,80 @@ struct Movie_Player_State {
     // Read by SDL's audio thread under the device lock.
     std::deque<Queued_Sound> sounds;
     SDL_AudioDeviceID device = 0;
-    bool audio_started_here = false;
+    bool holds_audio = false; // this player's reference on SDL's audio subsystem
     std::atomic<u32> frames_played{0};
-    Movie_Clock clock = nullptr;
+    Movie_Clock_Function clock;
+
+    u32 Now() const { return clock ? clock() : SDL_GetTicks(); }
+
+    void Clear_Planes() { plane_y = plane_u = plane_v = nullptr; }
+
+    // The picture taken from the decoder but not yet shown still belongs to the clip, also after
+    // the decoder has given out everything (the last picture, or the only one).
+    bool Has_Something_To_Show() const { return Is_Decoding(decoder) || (current && !current_shown); }
+
+    void Take_Picture(std::unique_ptr<Movie_Frame> picture)
+    {
+        current = std::move(picture);
+        current_shown = false;
+    }
+
+    void Queue_Audio(std::unique_ptr<Movie_Audio> packet)
+    {
+        // Without a device the sound is dropped: nothing would ever take it.
+        if (!device)
+            return;
+        SDL_LockAudioDevice(device);
+        sounds.push_back({std::move(packet), 0});
+        SDL_UnlockAudioDevice(device);
+    }
+
+    void Queue_Available_Sound()
+    {
+        while (std::unique_ptr<Movie_Audio> packet = Get_Movie_Audio(decoder))
+            Queue_Audio(std::move(packet));
+    }
+
+    // Ends the wait of a start that can never get its first picture and sound.
+    bool Fail_Start(const char* path, const char* why)
+    {
+        SDL_Log("Movie '%s' cannot play: %s\n", path, why);
+        failed = true;
+        return false;
+    }
+
+    void Fill(Uint8* stream, int length)
+    {
+        s32 room = length / 2;
+        s16* out = reinterpret_cast<s16*>(stream);
+        while (room > 0 && !sounds.empty()) {
+            Queued_Sound& head = sounds.front();
+            const Movie_Audio& packet = *head.packet;
+            const s32 channels = packet.channels > 0 ? packet.channels : 1;
+            // Whole frames only, so that a frame's channels never split across two buffers.
+            const s32 left = (packet.frames - head.position) * channels;
+            const s32 count = std::min(room - room % channels, left);
+            if (count <= 0) {
+                if (left <= 0)
+                    sounds.pop_front();
+                else
+                    break;
+                continue;
+            }
+            const float* in = packet.samples.data() + std::size_t(head.position) * std::size_t(channels);
+            for (s32 i = 0; i < count; ++i)
+                out[i] = Movie_Sample_To_S16(in[i]);
+            out += count;
+            room -= count;
+            head.position += count / channels;
+            frames_played.fetch_add(u32(count / channels));
+            if (head.position >= packet.frames)
+                sounds.pop_front();
+        }
+        const std::size_t used = std::size_t(reinterpret_cast<Uint8*>(out) - stream);
+        std::memset(stream + used, 0, std::size_t(length) - used);
+    }
 };
-
-Movie_Player_State g_movie;
-
-u32 Now()
-{
-    return g_movie.clock ? g_movie.clock() : SDL_GetTicks();
-}
-
-void Clear_Planes()
-{
-    g_movie.plane_y = g_movie.plane_u = g_movie.plane_v = nullptr;
-}
-
-// The picture taken from the decoder but not yet shown still belongs to the movie, also after
-// the decoder has given out everything (the last picture, or the only one).
-bool Has_Something_To_Show()
-{
-    return Is_Decoding(g_movie.decoder) || (g_movie.current && !g_movie.current_shown);
-}
-
-void Take_Picture(std::unique_ptr<Movie_Frame> picture)
-{
-    g_movie.current = std::move(picture);
-    g_movie.current_shown = false;
-}
-
-void Queue_Movie_Audio(std::unique_ptr<Movie_Audio> packet)
-{
-    // Nothing takes sound before a device is open.
-    if (!g_movie.device)
-        return;
-    SDL_LockAudioDevice(g_movie.device);
-    g_movie.sounds.push_back({std::move(packet), 0});
-    SDL_UnlockAudioDevice(g_movie.device);
-}
-
-void Queue_Available_Sound()
-{
-    while (std::unique_ptr<Movie_Audio> packet = Get_Movie_Audio(g_movie.decoder))
-        Queue_Movie_Audio(std::move(packet));
-}
-
-// Ends the wait of a start that can never get its first picture and sound.
-bool Fail_Start(const char* path, const char* why)
-{
-    SDL_Log("Movie '%s' cannot play: %s\n", path, why);
-    g_movie.failed = true;
-    return false;
-}
-
-} // namespace
 
 s16 Movie_Sample_To_S16(float sample)
 {
@@ -108,194 +131,211 @@ s16 Movie_Sample_To_S16(float sample)
     return s16(sample * 32767.0f);
 }
 
-void Fill_Movie_Audio(void*, Uint8* stream, int length)
+Movie_Player::Movie_Player(Without_Sound without_sound) : m_state(new State(without_sound)) {}
+
+Movie_Player::~Movie_Player() { Stop(); }
+
+void Movie_Player::Fill_Audio(void* player, Uint8* stream, int length)
 {
     if (length <= 0)
         return;
-    s32 room = length / 2;
-    s16* out = reinterpret_cast<s16*>(stream);
-    while (room > 0 && !g_movie.sounds.empty()) {
-        Queued_Sound& head = g_movie.sounds.front();
-        const Movie_Audio& packet = *head.packet;
-        const s32 channels = packet.channels > 0 ? packet.channels : 1;
-        // Whole frames only, so that a frame's channels never split across two buffers.
-        const s32 left = (packet.frames - head.position) * channels;
-        const s32 count = std::min(room - room % channels, left);
-        if (count <= 0) {
-            if (left <= 0)
-                g_movie.sounds.pop_front();
-            else
-                break;
-            continue;
-        }
-        const float* in = packet.samples.data() + std::size_t(head.position) * std::size_t(channels);
-        for (s32 i = 0; i < count; ++i)
-            out[i] = Movie_Sample_To_S16(in[i]);
-        out += count;
-        room -= count;
-        head.position += count / channels;
-        g_movie.frames_played.fetch_add(u32(count / channels));
-        if (head.position >= packet.frames)
-            g_movie.sounds.pop_front();
-    }
-    const std::size_t used = std::size_t(reinterpret_cast<Uint8*>(out) - stream);
-    std::memset(stream + used, 0, std::size_t(length) - used);
+    State& state = *static_cast<Movie_Player*>(player ? player : &Get_Process_Movie_Player())->m_state;
+    state.Fill(stream, length);
 }
 
-bool Start_Movie(const char* path)
+bool Movie_Player::Start(const char* path)
 {
-    g_movie.failed = false;
-    g_movie.frames_played.store(0);
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        g_movie.audio_started_here = true;
-    g_movie.decoder = Start_Decoding(path, Max_Queued_Pictures, Movie_Format_IYUV);
-    if (!g_movie.decoder) {
+    State& s = *m_state;
+    s.failed = false;
+    s.frames_played.store(0);
+    // Each player holds a reference of its own on SDL's audio (SDL counts them), so that one
+    // player's stop never closes the sound of another.
+    if (!s.holds_audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        s.holds_audio = true;
+    s.decoder = Start_Decoding(path, Max_Queued_Pictures, Movie_Format_IYUV);
+    if (!s.decoder) {
         SDL_Log("Failed to start decoding '%s'!\n", path ? path : "");
-        g_movie.failed = true;
+        s.failed = true;
         return false;
     }
     // The decoder always ends (end of file, failure) or tells that its sound has ended: when it
     // does, or tells that a stream is missing, before both a picture and a sound came, they never will.
-    while (!g_movie.first_sound || !g_movie.current) {
-        const bool done = Is_Decoder_Done(g_movie.decoder);
+    while (!s.first_sound || !s.current) {
+        const bool done = Is_Decoder_Done(s.decoder);
         // Read before the sound is taken: what was decoded is queued before the end is told.
-        const bool sound_ended = Is_Sound_Ended(g_movie.decoder);
-        if (!g_movie.first_sound)
-            g_movie.first_sound = Get_Movie_Audio(g_movie.decoder);
-        if (!g_movie.current)
-            Take_Picture(Get_Movie_Video(g_movie.decoder));
-        if (g_movie.first_sound && g_movie.current)
+        const bool sound_ended = Is_Sound_Ended(s.decoder);
+        if (!s.first_sound)
+            s.first_sound = Get_Movie_Audio(s.decoder);
+        if (!s.current)
+            s.Take_Picture(Get_Movie_Video(s.decoder));
+        if (s.first_sound && s.current)
             break;
         bool has_video = false, has_audio = false;
-        if (Is_Prepared(g_movie.decoder, &has_video, &has_audio) && (!has_video || !has_audio))
-            return Fail_Start(path, has_video ? "no sound stream" : "no picture stream");
+        if (Is_Prepared(s.decoder, &has_video, &has_audio) && (!has_video || !has_audio))
+            return s.Fail_Start(path, has_video ? "no sound stream" : "no picture stream");
         // The decoder rests on a full picture queue once the sound has ended: no sound is coming.
-        if (!g_movie.first_sound && sound_ended && !done)
-            return Fail_Start(path, "it has no sound");
+        if (!s.first_sound && sound_ended && !done)
+            return s.Fail_Start(path, "it has no sound");
         if (done)
-            return Fail_Start(path, Has_Decode_Error(g_movie.decoder) ? "the file could not be decoded"
-                                                                      : "it ended before its first picture and sound");
+            return s.Fail_Start(path, Has_Decode_Error(s.decoder) ? "the file could not be decoded"
+                                                                  : "it ended before its first picture and sound");
         SDL_Delay(10);
     }
-    const double fps = g_movie.current->frames_per_second;
-    g_movie.frame_ms = fps > 0.0 ? u32(1000.0 / fps) : 0;
+    const double fps = s.current->frames_per_second;
+    s.frame_ms = fps > 0.0 ? u32(1000.0 / fps) : 0;
 
     SDL_AudioSpec want{};
-    want.freq = g_movie.first_sound->rate;
+    want.freq = s.first_sound->rate;
     want.format = AUDIO_S16SYS;
-    want.channels = Uint8(g_movie.first_sound->channels > 0 && g_movie.first_sound->channels <= 8
-                              ? g_movie.first_sound->channels
-                              : 0);
+    want.channels = Uint8(s.first_sound->channels > 0 && s.first_sound->channels <= 8 ? s.first_sound->channels : 0);
     want.samples = Sound_Buffer_Samples;
-    want.callback = Fill_Movie_Audio;
+    want.callback = &Movie_Player::Fill_Audio;
+    want.userdata = this;
     SDL_AudioSpec have{};
     // A device of its own, started paused: other sound output never shares it.
-    g_movie.device = want.channels ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
-    // A film is its pictures with their sound: without a sound device it is refused, and the
-    // caller goes on without it (a later update finds nothing to show).
-    if (!g_movie.device)
-        return Fail_Start(path, "no sound device opened");
-    Queue_Movie_Audio(std::move(g_movie.first_sound));
-    Queue_Available_Sound();
+    s.device = want.channels && s.holds_audio ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
+    if (!s.device) {
+        // A film is its pictures with their sound: a player that refuses it lets the caller go on
+        // without it (a later update finds nothing to show).
+        if (s.without_sound == Without_Sound::Refuse)
+            return s.Fail_Start(path, "no sound device opened");
+        SDL_Log("Movie '%s' plays without sound: no sound device opened\n", path);
+        s.first_sound.reset();
+        s.Queue_Available_Sound();
+        return true;
+    }
+    s.Queue_Audio(std::move(s.first_sound));
+    s.Queue_Available_Sound();
     return true;
 }
 
-bool Update_Movie()
+bool Movie_Player::Update()
 {
-    if (g_movie.paused || g_movie.failed || !Has_Something_To_Show())
+    State& s = *m_state;
+    if (s.paused || s.failed || !s.Has_Something_To_Show())
         return false;
-    if (!g_movie.started) {
-        g_movie.started = true;
-        g_movie.start_tick = Now();
-        if (g_movie.device)
-            SDL_PauseAudioDevice(g_movie.device, 0);
+    if (!s.started) {
+        s.started = true;
+        s.start_tick = s.Now();
+        if (s.device)
+            SDL_PauseAudioDevice(s.device, 0);
     }
-    if (g_movie.elapsed != 0 && g_movie.current && g_movie.current->play_ms <= g_movie.elapsed) {
-        g_movie.current.reset();
-        Clear_Planes();
+    if (s.elapsed != 0 && s.current && s.current->play_ms <= s.elapsed) {
+        s.current.reset();
+        s.Clear_Planes();
     }
-    g_movie.elapsed = Now() - g_movie.start_tick;
-    const u32 elapsed = g_movie.elapsed;
+    s.elapsed = s.Now() - s.start_tick;
+    const u32 elapsed = s.elapsed;
     bool due = false;
-    if (!g_movie.current)
-        Take_Picture(Get_Movie_Video(g_movie.decoder));
-    if (g_movie.current && g_movie.current->play_ms <= elapsed) {
+    if (!s.current)
+        s.Take_Picture(Get_Movie_Video(s.decoder));
+    if (s.current && s.current->play_ms <= elapsed) {
         // Behind by a frame or more: skip to the newest picture that is less than a frame late.
-        if (g_movie.frame_ms != 0 && elapsed - g_movie.current->play_ms >= g_movie.frame_ms) {
-            while (std::unique_ptr<Movie_Frame> next = Get_Movie_Video(g_movie.decoder)) {
-                Take_Picture(std::move(next));
+        if (s.frame_ms != 0 && elapsed - s.current->play_ms >= s.frame_ms) {
+            while (std::unique_ptr<Movie_Frame> next = Get_Movie_Video(s.decoder)) {
+                s.Take_Picture(std::move(next));
                 // A picture not yet due counts as less than a frame late (no wrap-around).
-                if (g_movie.current->play_ms > elapsed || elapsed - g_movie.current->play_ms < g_movie.frame_ms)
+                if (s.current->play_ms > elapsed || elapsed - s.current->play_ms < s.frame_ms)
                     break;
             }
         }
-        const Movie_Frame& picture = *g_movie.current;
-        g_movie.plane_y = picture.pixels.data();
-        g_movie.plane_u = g_movie.plane_y + std::size_t(picture.width) * picture.height;
-        g_movie.plane_v = g_movie.plane_u + std::size_t(picture.width / 2) * (picture.height / 2);
-        g_movie.current_shown = true;
+        const Movie_Frame& picture = *s.current;
+        s.plane_y = picture.pixels.data();
+        s.plane_u = s.plane_y + std::size_t(picture.width) * picture.height;
+        s.plane_v = s.plane_u + std::size_t(picture.width / 2) * (picture.height / 2);
+        s.current_shown = true;
         due = true;
     }
-    Queue_Available_Sound();
+    s.Queue_Available_Sound();
     return due;
 }
 
-const u8* Get_Movie_Plane_Y() { return g_movie.plane_y; }
-const u8* Get_Movie_Plane_U() { return g_movie.plane_u; }
-const u8* Get_Movie_Plane_V() { return g_movie.plane_v; }
-u32 Get_Movie_Width() { return g_movie.current ? g_movie.current->width : 0; }
-u32 Get_Movie_Height() { return g_movie.current ? g_movie.current->height : 0; }
-u32 Get_Movie_Play_Time() { return g_movie.current ? g_movie.current->play_ms : 0; }
+const u8* Movie_Player::Get_Plane_Y() const { return m_state->plane_y; }
+const u8* Movie_Player::Get_Plane_U() const { return m_state->plane_u; }
+const u8* Movie_Player::Get_Plane_V() const { return m_state->plane_v; }
+u32 Movie_Player::Get_Width() const { return m_state->current ? m_state->current->width : 0; }
+u32 Movie_Player::Get_Height() const { return m_state->current ? m_state->current->height : 0; }
+u32 Movie_Player::Get_Play_Time() const { return m_state->current ? m_state->current->play_ms : 0; }
 
-bool Movie_Finished()
-{
-    return g_movie.failed || !Has_Something_To_Show();
-}
+bool Movie_Player::Is_Finished() const { return m_state->failed || !m_state->Has_Something_To_Show(); }
 
-void Pause_Movie()
+void Movie_Player::Pause()
 {
-    if (g_movie.paused)
+    State& s = *m_state;
+    if (s.paused)
         return;
-    if (g_movie.device)
-        SDL_LockAudioDevice(g_movie.device);
-    g_movie.paused = true;
-    if (g_movie.device) {
-        SDL_UnlockAudioDevice(g_movie.device);
-        SDL_PauseAudioDevice(g_movie.device, 1);
+    if (s.device)
+        SDL_LockAudioDevice(s.device);
+    s.paused = true;
+    if (s.device) {
+        SDL_UnlockAudioDevice(s.device);
+        SDL_PauseAudioDevice(s.device, 1);
     }
 }
 
-void Stop_Movie()
+bool Movie_Player::Is_Paused() const { return m_state->paused; }
+
+void Movie_Player::Stop()
 {
-    g_movie.started = false;
-    g_movie.start_tick = 0;
-    g_movie.elapsed = 0;
-    g_movie.current.reset();
-    g_movie.first_sound.reset();
-    Clear_Planes();
-    // Whatever the start opened is closed, so that the next movie finds the sound free.
-    if (g_movie.device) {
-        SDL_CloseAudioDevice(g_movie.device);
-        g_movie.device = 0;
+    State& s = *m_state;
+    s.started = false;
+    s.start_tick = 0;
+    s.elapsed = 0;
+    s.current.reset();
+    s.first_sound.reset();
+    s.Clear_Planes();
+    // Whatever the start opened is closed, so that the next clip finds the sound free.
+    if (s.device) {
+        SDL_CloseAudioDevice(s.device);
+        s.device = 0;
     }
-    g_movie.sounds.clear();
-    if (g_movie.audio_started_here) {
+    s.sounds.clear();
+    if (s.holds_audio) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_movie.audio_started_here = false;
+        s.holds_audio = false;
     }
-    Stop_Decoding(g_movie.decoder);
-    g_movie.decoder = nullptr;
-    g_movie.failed = false;
-    g_movie.frame_ms = 0;
-    // A pause holds for the clip it stopped: a skipped splash must not leave every later
-    // cinematic without pictures and sound.
-    g_movie.paused = false;
+    Stop_Decoding(s.decoder);
+    s.decoder = nullptr;
+    s.failed = false;
+    s.frame_ms = 0;
 }
 
-Movie_Decoder* Get_Movie_Decoder() { return g_movie.decoder; }
+bool Movie_Player::Has_Sound_Device() const { return m_state->device != 0; }
 
-void Set_Movie_Clock(Movie_Clock clock) { g_movie.clock = clock; }
+Movie_Decoder* Movie_Player::Get_Decoder() const { return m_state->decoder; }
 
-u32 Get_Movie_Sound_Frames_Played() { return g_movie.frames_played.load(); }
+void Movie_Player::Set_Clock(Movie_Clock_Function clock) { m_state->clock = std::move(clock); }
+
+u32 Movie_Player::Get_Sound_Frames_Played() const { return m_state->frames_played.load(); }
+
+Movie_Player& Get_Process_Movie_Player()
+{
+    // Never destroyed: nothing may reach SDL from the process's exit, after SDL_Quit.
+    static Movie_Player* const player = new Movie_Player(Movie_Player::Without_Sound::Refuse);
+    return *player;
+}
+
+bool Start_Movie(const char* path) { return Get_Process_Movie_Player().Start(path); }
+bool Update_Movie() { return Get_Process_Movie_Player().Update(); }
+const u8* Get_Movie_Plane_Y() { return Get_Process_Movie_Player().Get_Plane_Y(); }
+const u8* Get_Movie_Plane_U() { return Get_Process_Movie_Player().Get_Plane_U(); }
+const u8* Get_Movie_Plane_V() { return Get_Process_Movie_Player().Get_Plane_V(); }
+u32 Get_Movie_Width() { return Get_Process_Movie_Player().Get_Width(); }
+u32 Get_Movie_Height() { return Get_Process_Movie_Player().Get_Height(); }
+u32 Get_Movie_Play_Time() { return Get_Process_Movie_Player().Get_Play_Time(); }
+bool Movie_Finished() { return Get_Process_Movie_Player().Is_Finished(); }
+void Pause_Movie() { Get_Process_Movie_Player().Pause(); }
+void Stop_Movie() { Get_Process_Movie_Player().Stop(); }
+
+void Fill_Movie_Audio(void* user, Uint8* stream, int length) { Movie_Player::Fill_Audio(user, stream, length); }
+
+Movie_Decoder* Get_Movie_Decoder() { return Get_Process_Movie_Player().Get_Decoder(); }
+
+void Set_Movie_Clock(Movie_Clock clock)
+{
+    Get_Process_Movie_Player().Set_Clock(clock ? Movie_Clock_Function(clock) : Movie_Clock_Function());
+}
+
+u32 Get_Movie_Sound_Frames_Played() { return Get_Process_Movie_Player().Get_Sound_Frames_Played(); }
 
 } // namespace JQZ_Ombrelite_Jul_2007

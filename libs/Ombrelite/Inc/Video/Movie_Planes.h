@@ -6,6 +6,8 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+class Movie_Player;
+
 /// Makes "video_y" (2 x 2), "video_u" and "video_v" (1 x 1): L8, dynamic, in that order; each takes
 /// the size of its plane of the picture uploaded.
 void Create_Movie_Plane_Targets(JQZ_ORVO::Owner_Ptr<Render_Target> (&out)[3]);
@@ -14,5 +16,7 @@ void Create_Movie_Plane_Targets(JQZ_ORVO::Owner_Ptr<Render_Target> (&out)[3]);
 /// "video_v", each resized first to its plane's own size when it differs; false when there is no
 /// picture or a target is missing, cannot be made at that size or cannot be locked.
 bool Upload_Movie_Planes();
+/// The same from a player of its own.
+bool Upload_Movie_Planes(const Movie_Player& player);
 
 } // namespace JQZ_Ombrelite_Jul_2007

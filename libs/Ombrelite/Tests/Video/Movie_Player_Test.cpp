@@ -104,20 +104,61 @@ TEST_F(Movie_Player_Test, Pictures_Are_Due_At_Their_Times_And_Late_Ones_Are_Skip
     EXPECT_TRUE(Play_To_End());
 }
 
-TEST_F(Movie_Player_Test, A_Paused_Movie_Shows_Nothing_More_And_The_Next_Movie_Plays)
+TEST_F(Movie_Player_Test, A_Paused_Player_Never_Plays_Again_While_A_Player_Of_Its_Own_Does)
 {
-    const std::string path = Clip(Six());
+    const Clip_Spec spec = Six();
+    const std::string path = Clip(spec);
     ASSERT_TRUE(Start_Movie(path.c_str()));
     ASSERT_TRUE(Due_At(0));
     Pause_Movie();
+    EXPECT_TRUE(Get_Process_Movie_Player().Is_Paused());
     for (u32 t : {100u, 200u, 1000u})
         EXPECT_FALSE(Due_At(t)) << t;
     EXPECT_FALSE(Movie_Finished()) << "a pause is not the end";
+    EXPECT_EQ(0u, Get_Movie_Sound_Frames_Played()) << "its sound never started";
+
     Stop_Movie();
-    // As after a skipped splash: the next clip plays from its first picture.
-    ASSERT_TRUE(Start_Movie(path.c_str()));
-    EXPECT_TRUE(Due_At(0));
-    EXPECT_TRUE(Play_To_End());
+    EXPECT_TRUE(Get_Process_Movie_Player().Is_Paused()) << "a stop keeps the pause";
+
+    // A player of its own (as a cinematic's), on the same clip: every picture at its time, and its
+    // sound, while the paused one stays paused.
+    {
+        Movie_Player own;
+        u32 own_now = 0;
+        own.Set_Clock([&] { return own_now; });
+        ASSERT_TRUE(own.Start(path.c_str()));
+        EXPECT_FALSE(own.Is_Paused());
+        EXPECT_TRUE(own.Has_Sound_Device());
+        ASSERT_TRUE(Testing::Poll_Until([&] { return Is_Decoder_Done(own.Get_Decoder()); }));
+        for (u32 picture = 0; picture < spec.colours.size(); ++picture) {
+            SCOPED_TRACE(picture);
+            own_now = picture * 100;
+            ASSERT_TRUE(own.Update());
+            EXPECT_EQ(picture * 100, own.Get_Play_Time());
+            const u8 y = own.Get_Plane_Y()[(48 / 2) * 64 + 64 / 2];
+            EXPECT_LE(std::abs(spec.colours[picture].y - int(y)), 3);
+            EXPECT_FALSE(Due_At(picture * 100)) << "the paused player stays paused";
+        }
+        EXPECT_TRUE(Testing::Poll_Until([&] {
+            own_now += 50;
+            own.Update();
+            return own.Is_Finished() && own.Get_Sound_Frames_Played() > 0;
+        }));
+    }
+    EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "the own player's sound is closed with it";
+
+    // Paused for good: started anew, nothing is ever due, nor heard.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        s_now = 1000;
+        ASSERT_TRUE(Start_Movie(path.c_str()));
+        for (u32 t : {0u, 100u, 500u, 5000u})
+            EXPECT_FALSE(Due_At(t)) << t;
+        EXPECT_EQ(nullptr, Get_Movie_Plane_Y());
+        EXPECT_EQ(0u, Get_Movie_Sound_Frames_Played());
+        Stop_Movie();
+        EXPECT_TRUE(Get_Process_Movie_Player().Is_Paused());
+    }
 }
 
 TEST_F(Movie_Player_Test, The_Sound_Reaches_The_Audio_Device)

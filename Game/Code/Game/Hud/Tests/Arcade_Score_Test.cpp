@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -145,6 +146,43 @@ TEST(Arcade_Score_Test, Products_Past_32_Bits_Are_Held_To_The_32_Bit_Range)
     score.Add_Score(0, INT_MIN / 2, 6, 0, 0, 1, true, true);
     EXPECT_EQ(-1, score.Get_Score(0));
     EXPECT_EQ(INT_MIN, score.Get_Popup(1).points);
+}
+
+// Past 2^24 points a float no longer holds every score: the roll takes the difference exactly and
+// only then as a float, so a small gain on a large score rolls by its own size.
+TEST(Arcade_Score_Test, A_Roll_On_A_Score_Past_2_To_The_24_Moves_By_The_Difference)
+{
+    struct Case {
+        std::vector<JQZ_ORVO::s32> before; ///< rolled in fully first
+        JQZ_ORVO::s32 gain;
+        JQZ_ORVO::s64 halfway; ///< shown 0.4 s into the gain's roll
+    };
+    const std::vector<Case> cases = {
+        // Each side alone as a float: 20000004 - 20000000 = 4, which would show 20000003.
+        {{20000001}, 3, 20000002},
+        {{20000001}, -3, 20000000},
+        {{-20000001}, -3, -20000002},
+        // Floats are 512 apart there: the gain would vanish or jump.
+        {{INT_MAX, INT_MAX, INT_MAX}, 101, 3LL * INT_MAX + 50},
+        {{INT_MIN, INT_MIN, INT_MIN}, 7, 3LL * INT_MIN + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.halfway);
+        Test_Score score(1);
+        JQZ_ORVO::s64 total = 0;
+        for (JQZ_ORVO::s32 points : c.before) {
+            score.Add_Score(0, points, 6, 0, 0, 1, false, false);
+            score.Update(1.0f, true);
+            total += points;
+        }
+        ASSERT_GT(std::llabs(total), 1LL << 24);
+        ASSERT_EQ(total, score.Get_Displayed_Score(0));
+        score.Add_Score(0, c.gain, 6, 0, 0, 1, false, false);
+        score.Update(0.4f, true);
+        EXPECT_EQ(c.halfway, score.Get_Displayed_Score(0));
+        score.Update(0.5f, true);
+        EXPECT_EQ(total + c.gain, score.Get_Displayed_Score(0));
+    }
 }
 
 // Penalties take a score below 0: it rolls down past 0 and shows its sign.

@@ -530,8 +530,8 @@ void Screen_Game::Update_Loading_Overlay(float dt)
         status = Menu_Text_Id("waiting_for_other_player");
 
     const World_Topology* topology = m_game->Get_World_Topology();
-    // The level whose start-up runs, from its first step on; a level in play shows no title.
-    const u32 loading = m_game->Is_Starting_Up() ? m_game->Get_Loading_Level_Id() : 0;
+    // The level being loaded, from its load until it is built; a level in play shows no title.
+    const u32 loading = m_game->Get_Loading_Level_Id();
     const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
 
     // The wanted picture comes in slowly and the others leave twice as fast, so that one level's
