@@ -17,8 +17,10 @@ local DEFEATED = generate_minimd5("dragon_defeated")
 local BATTLE_BEGINS = generate_minimd5("dragon_battle_begins")
 -- Players who all stand before either gate then are set down on the floor inside it.
 local gates = arena_gates("levels.dragon_arena", "dragon_arena_gates_shut", "dragon_arena_gates_open",
-                          { { before = "dragon_arena_before_west_gate", aside = Vec3(-179.0, 0.3, 0.0) },
-                            { before = "dragon_arena_before_east_gate", aside = Vec3(249.0, 0.3, 0.0) } })
+                          { { portal = "portal_west", before = "dragon_arena_before_west_gate",
+                              aside = Vec3(-179.0, 0.3, 0.0) },
+                            { portal = "portal_east", before = "dragon_arena_before_east_gate",
+                              aside = Vec3(249.0, 0.3, 0.0) } })
 local MEET_AFTER = 1.0
 
 local met = false
@@ -39,6 +41,7 @@ end
 
 function LEVEL_on_enter(entry)
     debug_log("levels.dragon_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The moves of the levels before, which the fight needs. A game that starts here has not been
     -- through those levels.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,

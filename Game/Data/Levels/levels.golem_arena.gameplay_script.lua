@@ -7,13 +7,15 @@ local key_dropped = false
 -- players who all stand before it then are set down on the floor east of it.
 local GOLEM_AWAKE = minimd5_from_hex("0x28747036")
 local gates = arena_gates("levels.golem_arena", "golem_arena_west_shut", "golem_arena_west_open",
-                          { { before = "golem_arena_before_west_gate", aside = Vec3(-30.0, -5.7, 0.0) } })
+                          { { portal = "portal_west", before = "golem_arena_before_west_gate",
+                              aside = Vec3(-30.0, -5.7, 0.0) } })
 local fighting = false
 -- Where the key falls: on the floor between the golem and the east door, on the way a player takes.
 local KEY_AT = Vec3(0.0, -5.0, 0.0)
 
 function LEVEL_on_enter(entry)
     debug_log("levels.golem_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The sword is needed here; a game that starts in the arena has not been through the meadow.
     PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
     AUDIO_start_music(generate_minimd5("music_golem_arena"))

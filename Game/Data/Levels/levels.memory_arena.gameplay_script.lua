@@ -15,7 +15,8 @@ local FIGHT_WALLS = generate_minimd5("memory_arena_fight_walls")
 -- The west gate, shut from the meeting on; players who all stand before it then are set down on the
 -- floor east of it.
 local gates = arena_gates("levels.memory_arena", "memory_arena_west_shut", "memory_arena_west_open",
-                          { { before = "memory_arena_before_west_gate", aside = Vec3(-30.0, 127.3, 0.0) } })
+                          { { portal = "portal_west", before = "memory_arena_before_west_gate",
+                              aside = Vec3(-30.0, 127.3, 0.0) } })
 
 -- When the memory's first page shows and when the boss is met at the soonest (seconds of level
 -- time): it is met once the players stand under it.
@@ -46,6 +47,7 @@ end
 
 function LEVEL_on_enter(entry)
     debug_log("levels.memory_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The hero of those days; in a co-op game the players stay as they are.
     PLAYER_set_flashback_mesh()
     -- The moves the fight needs, as in the last arena: its nodes take only the flow opposite their

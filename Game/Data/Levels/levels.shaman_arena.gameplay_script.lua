@@ -5,7 +5,8 @@ local SHAMAN_DEFEATED = generate_minimd5("shaman_defeated")
 -- all stand before it then are set down on the floor east of it.
 local SHAMAN_START = minimd5_from_hex("0x87902D7C")
 local gates = arena_gates("levels.shaman_arena", "shaman_arena_west_shut", "shaman_arena_west_open",
-                          { { before = "shaman_arena_before_west_gate", aside = Vec3(-30.0, -5.7, 0.0) } })
+                          { { portal = "portal_west", before = "shaman_arena_before_west_gate",
+                              aside = Vec3(-30.0, -5.7, 0.0) } })
 -- The walls that keep the fight inside the camera's held view: down (sent), up (sent with false);
 -- they rise once the battle has begun and every player is on the floor between them.
 local FIGHT_WALLS = generate_minimd5("shaman_arena_fight_walls")
@@ -18,6 +19,7 @@ local beaten = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.shaman_arena: entered")
+    arena_gates_enter(gates, entry)
     EVENT_send(FIGHT_WALLS)
     -- The sword strikes the shaman, and down the pit, where it takes a flow, only a blow of the other
     -- flow hurts it. A game that starts in the arena has not been through the levels that teach them.

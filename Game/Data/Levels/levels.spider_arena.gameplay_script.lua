@@ -8,7 +8,8 @@ local SPIDER_MET_AGAIN = minimd5_from_hex("0xF28F505D")
 -- The west gate, shut from the battle's start to the spider's death; players who all stand before
 -- it then are set down on the floor east of it.
 local gates = arena_gates("levels.spider_arena", "spider_arena_west_shut", "spider_arena_west_open",
-                          { { before = "spider_arena_before_west_gate", aside = Vec3(-30.0, -5.7, 0.0) } })
+                          { { portal = "portal_west", before = "spider_arena_before_west_gate",
+                              aside = Vec3(-30.0, -5.7, 0.0) } })
 -- What the spider sends as the battle begins.
 local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
 -- The turret's lamps: it puts both out after a near shot that left the spider alive; the arena
@@ -28,6 +29,7 @@ local SHAMAN_KEY_AT = Vec3(30.0, -5.0, 0.0)
 
 function LEVEL_on_enter(entry)
     debug_log("levels.spider_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The sword strikes the turret, and the dark flow takes in the spider's dark spit; a game that
     -- starts in the arena has not been through the levels that teach them.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,

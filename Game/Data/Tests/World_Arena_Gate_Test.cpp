@@ -16,6 +16,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/World/Game_Events.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +154,57 @@ TEST_F(World_Arena_Gate_Test, A_Player_Before_The_Gate_As_The_Fight_Begins_Is_Se
         EXPECT_EQ(0, m_log->Count("Transition triggered."));
         EXPECT_FALSE(m_game->Is_Starting_Up());
     }
+}
+
+// Players still walking in through the gate they came by as the fight begins are left to walk on:
+// the gate, open only to let them in, closes behind them, locked, and they end their walk clear of
+// its box.
+TEST_F(World_Arena_Gate_Test, Players_Walking_In_Through_The_Gate_As_The_Fight_Begins_Walk_On_And_It_Shuts_Behind_Them)
+{
+    const u32 level = Generate_MiniMD5("levels.spider_arena");
+    const u32 portal = Generate_MiniMD5("portal_west");
+    ASSERT_TRUE(Start_In("levels.spider_arena"));
+    m_game->Request_Transition(level, portal, Transition_Type::door);
+    // In the middle of the gate's box on the walk in: the fight begins. (How long the level takes to load is the machine's: the guard only catches a hang.)
+    Transition_Obj* gate = nullptr;
+    float gate_x = 0.0f;
+    const auto walking_in_mid_box = [&] {
+        Player_Manager* players = m_game->Get_Player_Manager();
+        Entity_Manager* entities = m_game->Get_Entity_Manager();
+        if (m_log->Count("Player(s) running in") == 0 || m_log->Count("This player done running") > 0 ||
+            players == nullptr || entities == nullptr || players->Get_Player(0) == nullptr)
+            return false;
+        gate = static_cast<Transition_Obj*>(entities->Find_Entity_By_Item_Id(Transition_Obj::type_id, portal));
+        if (gate == nullptr)
+            return false;
+        gate_x = gate->Get_Position().x;
+        const float x = Player().Get_Position().x - gate_x;
+        return x > 2.0f && x < 3.0f;
+    };
+    ASSERT_TRUE(Testing::Poll_Until(
+        [&] {
+            Run_Frame();
+            return walking_in_mid_box() || m_game->Get_Error_Text_Id() >= 0;
+        },
+        std::chrono::minutes(5)));
+    ASSERT_TRUE(walking_in_mid_box());
+    m_game->Get_Player_Manager()->Set_Invincible(1000.0f);
+    m_log->Clear();
+    Level_Obj_Support::Post_Invoke(&m_game->Get_Level_Services(), 1u, -1, 0, -1, 0, 0x71E5111Eu);
+    ASSERT_TRUE(Run_Until([&] { return m_log->Count("This player done running") > 0; }, 600)) << "the walk in ends";
+    for (int i = 0; i < 30; ++i)
+        Run_Frame();
+    EXPECT_GT(Player().Get_Position().x - gate_x, 4.5f) << "walked on clear of the box";
+    EXPECT_EQ(0, m_log->Count("they are set down beside it"));
+    EXPECT_TRUE(Run_Until([&] { return gate->m_state == Transition_Obj::state_closed; }, 120))
+        << "the gate is in state " << gate->m_state;
+    EXPECT_EQ(0u, gate->m_flags & Transition_Obj::flag_unlocked) << "locked";
+    EXPECT_EQ(0, gate->Get_Players_In_Front());
+
+    // Walked back into its strip, the player finds it shut.
+    Player().Teleport({gate_x + 1.0f, -5.5f}, true);
+    for (int i = 0; i < 120; ++i)
+        Run_Frame();
+    EXPECT_EQ(Transition_Obj::state_closed, gate->m_state);
+    EXPECT_EQ(0, m_log->Count("Transition triggered."));
 }
