@@ -9,6 +9,11 @@ local LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
 local IN_VIEW = generate_minimd5("chaos_arena_boss_in_view")
 -- What the boss sends as its introduction starts, also when a game starts again at its checkpoint.
 local BEGIN = generate_minimd5("boss_chaos_begin")
+-- The west gate, shut from the meeting on; players who all stand before it then are set down on the
+-- low ledge east of it (clear of its ladder).
+local gates = arena_gates("levels.chaos_arena", "chaos_arena_west_shut", "chaos_arena_west_open",
+                          { { portal = "portal_west", before = "chaos_arena_before_west_gate",
+                              aside = Vec3(-29.5, 125.3, 0.0) } })
 -- One wheel: a single player breaks its five nodes in about two and a half minutes, as they come round
 -- to the floor, which makes the longest fight of the story; each wheel more would add minutes. The
 -- boss's "wheels" (the locator script) holds the same count for its bar.
@@ -24,6 +29,7 @@ local story_ended = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.chaos_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The moves of the levels before, which the fight needs: the wheel's nodes take only the flow
     -- opposite their own, and their beams pass through a player of their own flow. A game that
     -- starts here has not been through those levels.
@@ -38,7 +44,7 @@ local function Meet()
     met = true
     debug_log("levels.chaos_arena: the boss is met")
     debug_log("levels.chaos_arena: the battle begins, the gates shut")
-    EVENT_send(generate_minimd5("chaos_arena_west_shut"))
+    arena_gates_shut(gates)
 end
 
 function LEVEL_on_update(level_time, dt)
@@ -66,6 +72,9 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if arena_gates_event(gates, flag, event) then
+        return
+    end
     if event == IN_VIEW then
         in_view = flag
     elseif event == BEGIN and not met then

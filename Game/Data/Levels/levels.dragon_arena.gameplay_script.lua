@@ -15,8 +15,12 @@ local LIFT = generate_minimd5("dragon_arena_lift")
 local DEFEATED = generate_minimd5("dragon_defeated")
 -- What the boss sends as the battle begins, and the gates shut from then to its death.
 local BATTLE_BEGINS = generate_minimd5("dragon_battle_begins")
-local GATES_OPEN = generate_minimd5("dragon_arena_gates_open")
-local GATES_SHUT = generate_minimd5("dragon_arena_gates_shut")
+-- Players who all stand before either gate then are set down on the floor inside it.
+local gates = arena_gates("levels.dragon_arena", "dragon_arena_gates_shut", "dragon_arena_gates_open",
+                          { { portal = "portal_west", before = "dragon_arena_before_west_gate",
+                              aside = Vec3(-179.0, 0.3, 0.0) },
+                            { portal = "portal_east", before = "dragon_arena_before_east_gate",
+                              aside = Vec3(249.0, 0.3, 0.0) } })
 local MEET_AFTER = 1.0
 
 local met = false
@@ -37,6 +41,7 @@ end
 
 function LEVEL_on_enter(entry)
     debug_log("levels.dragon_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The moves of the levels before, which the fight needs. A game that starts here has not been
     -- through those levels.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
@@ -67,6 +72,7 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    arena_gates_event(gates, flag, event)
     if event == RUN_START and not second_chase_first then
         in_run = true
     elseif event == RUN_MIDDLE then
@@ -87,10 +93,10 @@ function LEVEL_on_event(flag, sender, event)
         Start_Lift_When_Ready()
     elseif event == BATTLE_BEGINS and not beaten then
         debug_log("levels.dragon_arena: the battle begins, the gates shut")
-        EVENT_send(GATES_SHUT)
+        arena_gates_shut(gates)
     elseif event == DEFEATED and not beaten then
         beaten = true
-        EVENT_send(GATES_OPEN)
+        arena_gates_open(gates)
         debug_log("levels.dragon_arena: the boss is beaten")
         -- Partners leave the arena in one flow: the first player's switch turns both, its marker
         -- over it.

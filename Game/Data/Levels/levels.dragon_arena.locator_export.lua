@@ -148,3 +148,21 @@ SPAWNER_create_camera_control_area({
     area_priority = 1, all_lerp_time = 1.0, all_lerp_time_out = 1.0,
 })
 SPAWNER_create_camera_hull_box({ box_min = Vec3(262, 20, 0), box_max = Vec3(500, 24, 0), box_id = "dragon_arena_terrace" })
+
+-- Where the west gate counts the players before it (its door's half width 0.5 and four more on its
+-- east side, as high as the door): the gameplay script hears when all of them stand there.
+local before_west = ENTITY_create("trigger", Vec3(-182.5, 2.5, 0.0), 0.0)
+if Report_Missing(before_west, "trigger before the west gate") then
+    before_west:Set_Size(4.0, 5.0)
+    before_west:Set_Obj_Param("players_required", 2)
+    before_west:Set_Obj_Param("event_id", "dragon_arena_before_west_gate")
+end
+
+-- Where the east gate counts the players before it (its door's half width 0.5 and four more on its
+-- west side, as high as the door): the gameplay script hears when all of them stand there.
+local before_east = ENTITY_create("trigger", Vec3(252.5, 2.5, 0.0), 0.0)
+if Report_Missing(before_east, "trigger before the east gate") then
+    before_east:Set_Size(4.0, 5.0)
+    before_east:Set_Obj_Param("players_required", 2)
+    before_east:Set_Obj_Param("event_id", "dragon_arena_before_east_gate")
+end

@@ -12,6 +12,11 @@ local HUB = "levels.ch0_hub2"
 local IN_VIEW = generate_minimd5("memory_arena_boss_in_view")
 -- The walls at the edges of that view: down (sent), up (sent with false).
 local FIGHT_WALLS = generate_minimd5("memory_arena_fight_walls")
+-- The west gate, shut from the meeting on; players who all stand before it then are set down on the
+-- floor east of it.
+local gates = arena_gates("levels.memory_arena", "memory_arena_west_shut", "memory_arena_west_open",
+                          { { portal = "portal_west", before = "memory_arena_before_west_gate",
+                              aside = Vec3(-30.0, 127.3, 0.0) } })
 
 -- When the memory's first page shows and when the boss is met at the soonest (seconds of level
 -- time): it is met once the players stand under it.
@@ -42,6 +47,7 @@ end
 
 function LEVEL_on_enter(entry)
     debug_log("levels.memory_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The hero of those days; in a co-op game the players stay as they are.
     PLAYER_set_flashback_mesh()
     -- The moves the fight needs, as in the last arena: its nodes take only the flow opposite their
@@ -65,7 +71,7 @@ function LEVEL_on_update(level_time, dt)
     if start_hinted and not met and in_view and level_time >= MEET_AT then
         met = true
         debug_log("levels.memory_arena: the boss is met, as it was then")
-        EVENT_send(generate_minimd5("memory_arena_west_shut"))
+        arena_gates_shut(gates)
         EVENT_send(FIGHT_WALLS, false)
         EVENT_send(FLASHBACK_BOSS)
         EVENT_send(BOSS_REACHED)
@@ -85,6 +91,9 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if arena_gates_event(gates, flag, event) then
+        return
+    end
     if event == IN_VIEW then
         in_view = flag
     elseif event == FIGHT_STARTS and fight_started_at < 0.0 then

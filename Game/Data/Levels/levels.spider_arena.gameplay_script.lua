@@ -5,8 +5,11 @@
 local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
 -- What a spider beaten before says when the arena is entered again.
 local SPIDER_MET_AGAIN = minimd5_from_hex("0xF28F505D")
-local WEST_OPEN = generate_minimd5("spider_arena_west_open")
-local WEST_SHUT = generate_minimd5("spider_arena_west_shut")
+-- The west gate, shut from the battle's start to the spider's death; players who all stand before
+-- it then are set down on the floor east of it.
+local gates = arena_gates("levels.spider_arena", "spider_arena_west_shut", "spider_arena_west_open",
+                          { { portal = "portal_west", before = "spider_arena_before_west_gate",
+                              aside = Vec3(-30.0, -5.7, 0.0) } })
 -- What the spider sends as the battle begins.
 local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
 -- The turret's lamps: it puts both out after a near shot that left the spider alive; the arena
@@ -26,6 +29,7 @@ local SHAMAN_KEY_AT = Vec3(30.0, -5.0, 0.0)
 
 function LEVEL_on_enter(entry)
     debug_log("levels.spider_arena: entered")
+    arena_gates_enter(gates, entry)
     -- The sword strikes the turret, and the dark flow takes in the spider's dark spit; a game that
     -- starts in the arena has not been through the levels that teach them.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
@@ -58,19 +62,20 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    arena_gates_event(gates, flag, event)
     if flag and event == LAMP_0_OUT and not beaten and lamps_out_for == nil then
         lamps_out_for = 0.0
         lamps_relit = 0
     end
     if flag and event == SPIDER_BATTLE_PREPARE and not beaten then
         debug_log("levels.spider_arena: the battle begins, the gates shut")
-        EVENT_send(WEST_SHUT)
+        arena_gates_shut(gates)
     end
     if flag and (event == SPIDER_DEFEATED or event == SPIDER_MET_AGAIN) and not beaten then
         beaten = true
         -- The east gate opens for the key it leaves.
         debug_log("levels.spider_arena: the spider is beaten, the east gate opens")
-        EVENT_send(WEST_OPEN)
+        arena_gates_open(gates)
         -- A player who still holds the key from an earlier visit needs no second one.
         if PLAYER_has_boss_key(BOSS_KEY_02) then
             return

@@ -82,3 +82,12 @@ SPAWNER_force_camera_bounds(-26, 0, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "spider_arena_walk",
 })
+
+-- Where the west gate counts the players before it (its door's half width 0.5 and four more on its
+-- east side, as high as the door): the gameplay script hears when all of them stand there.
+local before_west = ENTITY_create("trigger", Vec3(-33.5, -3.5, 0.0), 0.0)
+if Report_Missing(before_west, "trigger before the west gate") then
+    before_west:Set_Size(4.0, 5.0)
+    before_west:Set_Obj_Param("players_required", 2)
+    before_west:Set_Obj_Param("event_id", "spider_arena_before_west_gate")
+end

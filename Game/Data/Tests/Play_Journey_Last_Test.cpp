@@ -59,6 +59,11 @@ TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_C
                           "Player 0 tractor beam finished.", "entities.chaos: the last blow",
                           "levels.chaos_arena: the boss is beaten, the story ends", "Start loading flash cinematic.",
                           "Finished loading flash cinematic."});
+    // The story's end is kept in the options, saved before the ending plays: from now on the title
+    // shows the finished story.
+    Expect_In_Order(log, {"levels.chaos_arena: the boss is beaten, the story ends",
+                          "Screen_Game: the story is completed, kept in the options", "Saving finished: Success.",
+                          "Start loading flash cinematic."});
 
     // From the cinematic's end to the credits the screen shows the cinematic's last picture fading
     // out, then the credits: never again the arena the story ended in. Some of the frames come

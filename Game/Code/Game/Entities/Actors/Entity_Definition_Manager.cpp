@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -94,13 +95,26 @@ int Lua_Set_Upgrade_Count(lua_State* state, int arg_count, Script_Instance*)
     return 0;
 }
 
+// Notes a script's setting of either value a gate's entry margin is made of, checked once the
+// script has run (the two may come in either order).
+void Note_Gate_Margin_Value(lua_State* state, Script_Instance* instance)
+{
+    if (lua_type(state, 1) != LUA_TSTRING)
+        return;
+    const char* name = lua_tostring(state, 1);
+    if (std::strcmp(name, "transition_entry_extra") == 0 || std::strcmp(name, "collision_width") == 0)
+        Manager_Of(instance)->Note_Gate_Margin_Set();
+}
+
 int Lua_Set_Entity_Attribute(lua_State* state, int, Script_Instance* instance)
 {
+    Note_Gate_Margin_Value(state, instance);
     return Lua_Set_Obj_Param(state, Manager_Of(instance)->Get_Entity_Attributes());
 }
 
 int Lua_Set_Player_Attribute(lua_State* state, int, Script_Instance* instance)
 {
+    Note_Gate_Margin_Value(state, instance);
     return Lua_Set_Obj_Param(state, Manager_Of(instance)->Get_Player_Attributes());
 }
 
@@ -205,6 +219,7 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     m_entity_attributes.Clear();
     m_player_attributes.Clear();
     Bind_Static_Attributes(m_entity_attributes, m_player_attributes);
+    m_gate_margin_set = false;
 
     // Every run of the script sets the upgrades afresh, counts included: a new game start must not
     // add to the totals of the one before.
@@ -223,6 +238,10 @@ void Entity_Def_Manager::Initialize()
     Register_Creators();
     if (JQZ_Ombrelite_Jul_2007::Scripting* scripting = JQZ_Ombrelite_Jul_2007::Scripting::Instance())
         scripting->Start_Instance(Generate_MiniMD5("system.entity_defs.lua"), &m_script);
+    // The values the script set are the game's from here on: an arriving player must stand clear
+    // of the box where a gate counts the players.
+    if (m_gate_margin_set)
+        Check_Gate_Entry_Margin();
     m_script.Collect_Garbage();
 }
 

@@ -138,6 +138,9 @@ public:
     Lua_Accessor& Get_Entity_Attributes() { return m_entity_attributes; }
     Lua_Accessor& Get_Player_Attributes() { return m_player_attributes; }
     Entity_Def_Script& Get_Script() { return m_script; }
+    /// The running script set "transition_entry_extra" or "collision_width": their margin is
+    /// checked once it has run (Check_Gate_Entry_Margin).
+    void Note_Gate_Margin_Set() { m_gate_margin_set = true; }
 
     /// Everything the script gets, in order (the script instance's registration calls it).
     void Register_Functions(Entity_Def_Script& script, lua_State* state);
@@ -146,6 +149,7 @@ private:
     Entity_Kinds m_kinds;
     Entity_Def_Script m_script;
     bool m_coop_game = false;
+    bool m_gate_margin_set = false;
     std::map<JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<Callback_Interface>> m_factories;
     JQZ_ORVO::Vector<JQZ_ORVO::u32> m_particles;
     Lua_Accessor m_entity_attributes;

@@ -1,6 +1,7 @@
 // Static attributes: the globals with their initial values and their binding by name id.
 #include "Game/Entities/Actors/Static_Attributes.h"
 
+#include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
 
@@ -25,6 +26,20 @@ void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map)
     TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_BIND_PLAYER)
 #undef TESSERY_BIND_ENTITY
 #undef TESSERY_BIND_PLAYER
+}
+
+bool Check_Gate_Entry_Margin()
+{
+    const float half_body = 0.5f * g_collision_width;
+    if (g_transition_entry_extra > half_body)
+        return true;
+    const float raised = half_body + Gate_Entry_Clearance;
+    JQZ_LOG_ERROR("transition_entry_extra %.3f does not clear half the collision width (%.3f): arriving players "
+                  "would stand where the gate counts them; it is %.3f instead",
+                  static_cast<double>(g_transition_entry_extra), static_cast<double>(half_body),
+                  static_cast<double>(raised));
+    g_transition_entry_extra = raised;
+    return false;
 }
 
 float Health_Drop_Factor(const float* healths, u32 count)

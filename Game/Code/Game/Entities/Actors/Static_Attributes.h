@@ -245,6 +245,16 @@ TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_DECLARE_STATIC_ATTRIBUTE)
 /// in list order (the maps are not cleared first).
 void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map);
 
+/// How far past half a body an arriving player at least stops beyond the box in which a gate
+/// counts the players before it, when the game variables leave too little.
+constexpr float Gate_Entry_Clearance = 0.025f;
+
+/// Arriving players stop past a gate's counting box by "transition_entry_extra", and their body
+/// reaches half "collision_width" back from there: with no more than that they stand in the box and
+/// the gate opens for them as they arrive. Such a value is refused with an error and the entry extra
+/// raised to half the collision width and Gate_Entry_Clearance more. True when the values were sound.
+bool Check_Gate_Entry_Margin();
+
 /// The factor on the health packs' drop rate for players of these healths: the highest of the
 /// drop rates for health 1, health 2 and more.
 float Health_Drop_Factor(const float* healths, JQZ_ORVO::u32 count);

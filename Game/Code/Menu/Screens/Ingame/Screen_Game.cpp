@@ -362,6 +362,13 @@ void Screen_Game::Take_Result()
             const u32 chapters = begin != nullptr && end > begin ? u32(end - begin) : 0;
             if (Every_Arcade_Chapter_Mastered(unlocks, chapters))
                 Unlock_Achievement(Achievement_Grand_Master);
+            // The title shows the finished story from now on: the options remember it, saved at once
+            // (the game may be left before any later save).
+            if (!save->Get_Story_Completed_Once().Get()) {
+                JQZ_LOG("Screen_Game: the story is completed, kept in the options");
+                save->Get_Story_Completed_Once().Set(true);
+                save->Start_Save();
+            }
         }
         // The credits follow the ending; once they are over the game leaves to the title.
         Ref_Ptr<Menu_Screen> credits = Create_Screen_Credits(2);

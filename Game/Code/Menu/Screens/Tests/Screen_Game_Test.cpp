@@ -34,6 +34,7 @@
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Localization_Ids.h"
+#include "Persistence/Persistent_Data.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
@@ -1082,4 +1083,104 @@ TEST_F(Screen_Game_Test, Under_A_Page_The_Loading_Overlay_Holds_Still)
     for (int i = 0; i < 6; ++i)
         m_screen->Display(Game_Step);
     EXPECT_NEAR(0.3f, Alphas_Of(*m_screen, Hub_Picture).at(0), 1e-4f);
+}
+
+namespace {
+
+// The save file kept whole in memory, written and read at once.
+std::vector<u8> g_memory_file;
+
+class Memory_Store : public JQZ_Ombrelite_Jul_2007::Persistent_Data {
+public:
+    void Write(const u8* begin, const u8* end, bool, u32) override
+    {
+        g_memory_file.assign(begin, end);
+        m_written = true;
+    }
+    JQZ_Ombrelite_Jul_2007::Persistent_Status Get_Save_Status() const override
+    {
+        return {m_written ? JQZ_Ombrelite_Jul_2007::Persistent_Success : JQZ_Ombrelite_Jul_2007::Persistent_Nothing_Done,
+                {0, 0}};
+    }
+    void Load() override
+    {
+        m_loaded = g_memory_file;
+        m_load_code = m_loaded.empty() ? JQZ_Ombrelite_Jul_2007::Persistent_Not_Found : JQZ_Ombrelite_Jul_2007::Persistent_Success;
+    }
+    u32 Get_Loaded_Size() const override { return static_cast<u32>(m_loaded.size()); }
+    void Take_Loaded_Data(u8* begin, u8* end) override
+    {
+        std::copy_n(m_loaded.begin(), std::min(static_cast<size_t>(end - begin), m_loaded.size()), begin);
+        m_loaded.clear();
+        m_load_code = JQZ_Ombrelite_Jul_2007::Persistent_Nothing_Done;
+    }
+    JQZ_Ombrelite_Jul_2007::Persistent_Status Get_Load_Status() const override { return {m_load_code, {0, 0}}; }
+    bool Keep_Aside(const u8*, const u8*, String&) override { return false; }
+
+private:
+    bool m_written = false;
+    std::vector<u8> m_loaded;
+    s32 m_load_code = JQZ_Ombrelite_Jul_2007::Persistent_Nothing_Done;
+};
+
+void Create_Memory_Store(Owner_Ptr<JQZ_Ombrelite_Jul_2007::Persistent_Data>& out, const char*)
+{
+    out.Reset(new Memory_Store());
+}
+
+// Steps a save object until its load or save is over (a guard of steps, not of time).
+void Settle(Save& save)
+{
+    for (int i = 0; i < 100 && (save.Get_State() == Save_State_Loading || save.Get_State() == Save_State_Saving); ++i)
+        save.Update();
+}
+
+// A save object over the file in memory, loaded.
+Owner_Ptr<Save> Loaded_Memory_Save()
+{
+    Save_Setup setup;
+    setup.m_create_store = Create_Memory_Store;
+    Owner_Ptr<Save> save;
+    Create_Save(save, setup);
+    save->Start_Load();
+    Settle(*save);
+    return save;
+}
+
+} // namespace
+
+// The story's end is remembered in the options, saved at once, so that the title shows the finished
+// story from then on; a story completed before needs no second save.
+TEST_F(Screen_Game_Test, The_Story_End_Is_Kept_In_The_Saved_Options)
+{
+    g_memory_file.clear();
+    Owner_Ptr<Save> save = Loaded_Memory_Save();
+    ASSERT_EQ(Save_State_Done, save->Get_State());
+    ASSERT_FALSE(save->Get_Story_Completed_Once().Get());
+
+    Enter_And_Run();
+    m_screen->game->result = 3;
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    ASSERT_EQ("Screen_Flash_Cinematics", Screen_Name(m_screen->Get_Own_Request())) << "the ending plays as before";
+    EXPECT_TRUE(save->Get_Story_Completed_Once().Get());
+    EXPECT_EQ(Save_State_Saving, save->Get_State()) << "saved at once";
+    Settle(*save);
+    ASSERT_EQ(Save_State_Done, save->Get_State());
+    ASSERT_FALSE(g_memory_file.empty());
+    EXPECT_FALSE(save->Options_Changed()) << "nothing left unsaved";
+
+    // What the file holds: a save object made afresh reads the story as completed.
+    save.Reset();
+    Owner_Ptr<Save> again = Loaded_Memory_Save();
+    ASSERT_EQ(Save_State_Done, again->Get_State());
+    EXPECT_TRUE(again->Get_Story_Completed_Once().Get());
+
+    const std::vector<u8> written = g_memory_file;
+    Fresh_Screen();
+    Enter_And_Run();
+    m_screen->game->result = 3;
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    EXPECT_EQ(Save_State_Done, again->Get_State()) << "no save started";
+    EXPECT_EQ(written, g_memory_file);
+    EXPECT_TRUE(again->Get_Story_Completed_Once().Get());
 }

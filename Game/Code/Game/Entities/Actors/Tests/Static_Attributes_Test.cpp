@@ -174,3 +174,47 @@ TEST_F(Static_Attributes_Script_Test, Values_Outlive_The_Manager)
 }
 
 } // namespace
+
+// A gate's arriving players stop past the box where it counts the players by the entry extra; the
+// values the script leaves must keep half a body (half the collision width) clear of that box, in
+// whichever order it sets them. Too little is refused with an error and raised to clear it.
+class Gate_Entry_Margin_Test : public Actor_Test::Def_Fixture {
+protected:
+    void TearDown() override
+    {
+        g_transition_entry_extra = 0.0f;
+        g_collision_width = 0.35f;
+        Def_Fixture::TearDown();
+    }
+};
+
+TEST_F(Gate_Entry_Margin_Test, A_Script_Whose_Entry_Extra_Leaves_Half_A_Body_In_The_Box_Is_Refused)
+{
+    struct Case {
+        const char* script;
+        float extra;     // the entry extra the game goes on with
+        bool refused;    // an error is logged
+    };
+    const Case cases[] = {
+        {"ENTITY_set_static_attribute('transition_entry_extra', 0.2)", 0.2f, false},
+        {"ENTITY_set_static_attribute('transition_entry_extra', 0.1)", 0.2f, true},
+        {"ENTITY_set_static_attribute('transition_entry_extra', 0.175)", 0.2f, true},
+        {"ENTITY_set_static_attribute('transition_entry_extra', 0.2) PLAYER_set_static_attribute('collision_width', 0.5)",
+         0.275f, true},
+        {"PLAYER_set_static_attribute('collision_width', 0.5) ENTITY_set_static_attribute('transition_entry_extra', 0.3)",
+         0.3f, false},
+        {"PLAYER_set_static_attribute('collision_width', 0.3)", 0.175f, true},
+        // Neither set: the gate's own defaults, as a world without the game variables has them.
+        {"ENTITY_set_static_attribute('ladder_width', 1)", 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        g_transition_entry_extra = 0.0f;
+        g_collision_width = 0.35f;
+        m_log->Clear();
+        Run_Defs(c.script);
+        EXPECT_NEAR(g_transition_entry_extra, c.extra, 1e-6f);
+        EXPECT_EQ(Logged("does not clear half the collision width"), c.refused);
+        EXPECT_TRUE(!c.refused || g_transition_entry_extra > 0.5f * g_collision_width) << "an arriving player stands clear";
+    }
+}
