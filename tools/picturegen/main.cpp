@@ -1,8 +1,9 @@
 // tessery_picturegen: writes the menus' pictures (the gallery's views of the levels, its locked picture and
 // the controls screen's pad and keyboard) as DDS textures with the stream description of their
-// scenes, and the screen pictures (loading pictures, menu backgrounds and the journey's landmarks, the title's emblem, and the icons
+// scenes (the keyboard's as the chart of its description, lettered in the given font), and the screen pictures (loading pictures, menu backgrounds and the journey's landmarks, the title's emblem, and the icons
 // of an icons' description: the tutorial pages' pictures and the HUD's) with theirs. With --scenery, paints the levels' textures from their description and writes their layers' blocks.
 #include "Icon_Picture.h"
+#include "Key_Chart.h"
 #include "Picture_Painter.h"
 #include "Scenery_Blocks.h"
 #include "Scenery_Painter.h"
@@ -17,6 +18,19 @@
 #include <vector>
 
 namespace {
+
+bool Read_Text(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tessery_picturegen: cannot read '%s'\n", path.c_str());
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
 
 bool Read_Scenery(const std::string& description_path, Picture_Gen::Scenery& scenery)
 {
@@ -62,8 +76,9 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--scenery")
         return Write_Scenery(argv[2], argv[3]);
-    if (argc != 3 && argc != 4) {
-        std::fputs("usage: tessery_picturegen <output folder> <scenery description> [<icons description>]\n"
+    if (argc != 3 && argc != 4 && argc != 6) {
+        std::fputs("usage: tessery_picturegen <output folder> <scenery description> [<icons description>\n"
+                   "                          [<key chart description> <text font.ttf>]]\n"
                    "       tessery_picturegen --scenery <scenery description> <output folder>\n"
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
@@ -107,8 +122,24 @@ int main(int argc, char** argv)
     const float pad_y = float(Controller_Height) / float(Controller_Width);
     outputs.push_back({Paint_Controller_Picture(true), {"controller_pad.dds", "controller_pad",
                                                         "\"menu.controller_xbox\"", 1.0f, pad_y}});
-    outputs.push_back({Paint_Controller_Picture(false), {"controller_keyboard.dds", "controller_keyboard",
-                                                         "\"menu.controller_pc\"", 1.0f, pad_y}});
+    // The keyboard's picture: the chart of which keys give each pad button, where one is described.
+    if (argc == 6) {
+        std::string text, error;
+        Key_Chart chart;
+        Picture keyboard;
+        if (!Read_Text(argv[4], text))
+            return 1;
+        if (!Parse_Key_Chart(text, chart, error) || !Paint_Key_Chart(chart, argv[5], keyboard, error)) {
+            std::fprintf(stderr, "tessery_picturegen: %s: %s\n", argv[4], error.c_str());
+            return 1;
+        }
+        const float chart_y = float(chart.height) / float(chart.width);
+        outputs.push_back({std::move(keyboard), {"controller_keyboard.dds", "controller_keyboard",
+                                                 "\"menu.controller_pc\"", 1.0f, chart_y}});
+    } else {
+        outputs.push_back({Paint_Controller_Picture(false), {"controller_keyboard.dds", "controller_keyboard",
+                                                             "\"menu.controller_pc\"", 1.0f, pad_y}});
+    }
     // The screen pictures: the loading pictures, the menus' background layers and page, and the title's emblem.
     struct Screen_Output {
         Picture picture;
@@ -135,7 +166,7 @@ int main(int argc, char** argv)
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
     screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
     screens.push_back({Paint_Gamma_Chart(), {"gamma_chart.dds", "gamma_chart"}});
-    if (argc == 4) {
+    if (argc >= 4) {
         std::ifstream in(argv[3], std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "tessery_picturegen: cannot read '%s'\n", argv[3]);

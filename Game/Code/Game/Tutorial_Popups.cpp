@@ -495,13 +495,13 @@ bool Tutorial_Popups::Update(float dt, s32 local_player, Game_Controller* first,
     switch (page.Get_State()) {
     case Tutorial_Popup_Page::Reading:
         if (page.Get_Shown_Time() > Read_Delay)
-            m_view.help_low = 256;
+            m_view.help_low = Help_Low(Help_Continue);
         break;
     case Tutorial_Popup_Page::Waiting:
-        m_view.help_low = 0x1000000;
+        m_view.help_low = Help_Low(Help_Quit_Game);
         break;
     case Tutorial_Popup_Page::Quit_Question:
-        m_view.help_high = 384;
+        m_view.help_high = Help_High(Help_Yes | Help_No);
         break;
     default:
         break;

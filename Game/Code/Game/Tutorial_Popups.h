@@ -146,7 +146,7 @@ struct Tutorial_Popup_View {
     bool typewriter = false;
     /// Characters the typewriter shows.
     float revealed_characters = 0.0f;
-    /// Button help prompt mask (bits 0 to 31, 32 to 63); both 0: no help.
+    /// Button help prompts (Button_Help_Bits: bits 0 to 31, 32 to 63); both 0: no help.
     JQZ_ORVO::u32 help_low = 0;
     JQZ_ORVO::u32 help_high = 0;
     /// The page's alpha.

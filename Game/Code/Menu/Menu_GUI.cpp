@@ -84,10 +84,10 @@ Vec3 Menu_GUI::Draw_Text_Id(const char* box_name, s32 text_id, const Text_Color&
 }
 
 void Menu_GUI::Draw_Button_Help(u32 flags, u32 flags2, s32 view, s32 font_index, float brightness,
-                                const char* box_name, std::span<const Button_Prompt::Prompt_Keys> keys) const
+                                const char* box_name) const
 {
     char text[512] = "";
-    Button_Prompt::Build_Text({text, sizeof(text)}, flags, flags2, keys);
+    Button_Prompt::Build_Text({text, sizeof(text)}, flags, flags2);
     // A screen under an overlay lets its prompts go while the overlay's come.
     const float alpha = brightness * (m_is_top ? m_own_alpha : 1.0f - m_screen_alpha);
     const Text_Color c = {Text_Color::Default.r * brightness, Text_Color::Default.g * brightness,

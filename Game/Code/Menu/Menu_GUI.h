@@ -36,11 +36,16 @@ public:
     /// The localised text of text_id (-1 draws nothing) with line offset 0, font -1, scale 1.
     JQZ_ORVO::Vec3 Draw_Text_Id(const char* box_name, JQZ_ORVO::s32 text_id, const Text_Color& colour, bool wrap,
                                 JQZ_Ombrelite_Jul_2007::Character_Modifier* modifier, JQZ_ORVO::s32 view) const;
-    /// The prompts of the two flag words, dimmed by brightness and faded against a covering overlay;
-    /// keys: the page's own keys of some prompts (Button_Prompt::Build_Text).
+    /// The prompts of the two flag words of a selection of Button_Help_Bits (Help_Low, Help_High),
+    /// dimmed by brightness and faded against a covering overlay.
     void Draw_Button_Help(JQZ_ORVO::u32 flags, JQZ_ORVO::u32 flags2, JQZ_ORVO::s32 view, JQZ_ORVO::s32 font_index,
-                          float brightness, const char* box_name,
-                          std::span<const Button_Prompt::Prompt_Keys> keys = {}) const;
+                          float brightness, const char* box_name) const;
+    /// The same for a whole selection of Button_Help_Bits.
+    void Draw_Button_Help(JQZ_ORVO::u64 bits, JQZ_ORVO::s32 view, JQZ_ORVO::s32 font_index, float brightness,
+                          const char* box_name) const
+    {
+        Draw_Button_Help(Help_Low(bits), Help_High(bits), view, font_index, brightness, box_name);
+    }
     /// A text at a position without a layout box.
     void Draw_Free_Text(const char* text, const float position[2], const float size[2], const Text_Color& colour,
                         JQZ_ORVO::s32 horizontal, JQZ_ORVO::s32 view) const;

@@ -82,5 +82,5 @@ void Popup_Screen::Display(float dt)
             m_options[i].modifier->Set_State(true, true, s32(i) == m_option);
             m_options[i].modifier->Update(dt);
         }
-    m_gui.Draw_Button_Help(m_options[1].text_id == -1 ? 64u : 3u, 0u, 9, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(m_options[1].text_id == -1 ? JQZ_ORVO::u64(Help_Ok) : Help_Select | Help_Back, 9, -1, 1.0f, "ButtonHelp");
 }

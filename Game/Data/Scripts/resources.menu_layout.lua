@@ -270,8 +270,10 @@ local startup_boxes = {
     box("TemplateButtonHelp", "ButtonHelp", -1.72, -1.22, -0.8, -0.9, HORZ_LEFT, VERT_CENTER),
 }
 -- The controls: on the pad's page each button's action beside where the button sits on the pad;
--- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture over two columns of
--- actions with their keys, wide enough for the longest ("Move" and the four arrow keys).
+-- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture is a chart of two
+-- columns of six cells (key_chart.art), each a pad button's pictures and the keys that give it, and
+-- each label stands in its cell's upper half right of the pictures, over the keys. The right stick
+-- has no action and no cell: its box lies below the chart.
 local controller_rows = {
     {"ControllerPs3", {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
                        "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
@@ -280,15 +282,20 @@ local controller_rows = {
                         "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX",
                         "XBRightStick"}},
 }
+-- The keyboard's chart: its box, the height of a row, the width of a column, and the share of a
+-- cell's width left of its label (as key_chart.art paints it).
+local chart_left, chart_top, chart_row, chart_column, chart_keys_at = -1.45, 0.5, 0.2, 1.45, 0.21
 for _, page in ipairs(controller_rows) do
     local keyboard = page[1] == "ControllerPs3"
     for i, name in ipairs(page[2]) do
         local left_side = i <= 6
         local row = left_side and i - 1 or i - 7
         if keyboard then
-            local top = -0.02 - 0.12 * row
-            local left = left_side and -1.45 or 0.05
-            table.insert(startup_boxes, box(page[1], name, left, left + 1.4, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+            local top = chart_top - chart_row * row
+            local cell = left_side and chart_left or chart_left + chart_column
+            local left = cell + chart_keys_at * chart_column
+            table.insert(startup_boxes, box(page[1], name, left, cell + chart_column - 0.03, top, top - 0.1,
+                HORZ_LEFT, VERT_CENTER))
         else
             -- The labels stand either side of the pad's picture, on the panel.
             local top = 0.45 - 0.16 * row
@@ -301,7 +308,8 @@ for _, page in ipairs(controller_rows) do
     end
 end
 table.insert(startup_boxes, box("Controller", "ControllerPic", -0.45, 0.45, 0.4, -0.28, HORZ_CENTER, VERT_CENTER))
-table.insert(startup_boxes, box("ControllerPs3", "ControllerPic", -0.7, 0.7, 0.58, -0.02, HORZ_CENTER, VERT_CENTER))
+table.insert(startup_boxes, box("ControllerPs3", "ControllerPic", chart_left, chart_left + 2 * chart_column, chart_top,
+    chart_top - 6 * chart_row, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do
         table.insert(startup_boxes, b)

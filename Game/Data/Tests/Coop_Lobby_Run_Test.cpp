@@ -61,11 +61,10 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
         EXPECT_NE(std::string::npos, client_log.find(line)) << line;
     EXPECT_EQ(std::string::npos, client_log.find("--- Online_Matching: Create_Game ---"));
 
-    // The host's prompt lines, each starting where its texts do (and a glyph or more further left
-    // where one reads the text database's placeholder): in the lobby "[Enter] Ready  [Esc] Back"
-    // from 0.37 (-0.09), then "[Enter/Space] Start game  [Right Ctrl] Ready  [Esc] Back" from about
-    // -0.66 (-1.4); over the level the waiting screen's "[M] Map  [Esc] Pause menu  [K] Quit" from
-    // about 0 (-0.77), the ground left of them dark.
+    // The host's prompt lines, each the pad's glyphs and a label per prompt, right-aligned (a glyph
+    // or more further left where one reads the text database's placeholder): in the lobby ready and
+    // back, then start game, ready and back; over the level the waiting screen's map, pause menu and
+    // quit, the ground left of them dark.
     Expect_Prompt_Line(ready, {-0.82, -0.74, 0.4, 0.65, -1.2, 0.2});
     Expect_Prompt_Line(start, {-0.82, -0.74, -0.55, 0.1, -1.2, -0.8});
     ASSERT_TRUE(waiting_shown) << "the host's waiting screen, captured in " << waiting << "\n" << host_log;

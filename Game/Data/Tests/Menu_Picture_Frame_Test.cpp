@@ -1,6 +1,6 @@
 // The menus' pictures as the real program draws them: the concept-art gallery's locked picture (a
-// fresh folder has no unlocks) and the keyboard on the controls screen (no pad is connected). Each
-// frame must show the picture's own colours inside the layout box that holds it.
+// fresh folder has no unlocks) and the keyboard's chart on the controls screen (no pad is
+// connected). Each frame must show the picture's own colours inside the layout box that holds it.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -38,8 +38,9 @@ struct Picture_Case {
 // at the end, lets the picture fade in.
 const char* const To_Options = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options";
 const Picture_Case Cases[] = {
+    // The keyboard's chart spans the page's label rows: light key caps, dark plates under the buttons.
     {"the controls screen's keyboard", "controls.bmp", "Down,Return,Screen=Screen_Controls,F13:60",
-     -0.45, 0.45, -0.28, 0.4, {191, 199, 217}, {82, 87, 102}},
+     -1.45, 1.45, -0.7, 0.5, {191, 199, 217}, {82, 87, 102}},
     {"the gallery's locked picture", "gallery.bmp",
      "Escape,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Concept_Art,Log=Screen_Concept_Art: picture,F13:60",
      -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},

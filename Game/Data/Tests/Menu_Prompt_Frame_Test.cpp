@@ -58,10 +58,9 @@ TEST_F(Menu_Prompt_Frame_Test, Leaderboards_New_Game_Page_And_Lobby_Show_Their_P
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
 
     // Per frame: the prompt line's rows, a stretch its texts fill and the stretch of the box left of
-    // where the line starts. The texts: "[]] Change filter  [Esc] Back" (starting at 0.3, and at
-    // 0.07 with the placeholder); "[Enter] Load  [J] Clear save  [W/A/S/D] Move  [Esc] Back" (at -0.6;
-    // one line, where the placeholders take two from -1.13); "[F] Show friends  [Esc] Back" (at
-    // 0.28; 0.04).
+    // where the line starts. The prompts, each the pad's glyphs and its label: change filter and
+    // back; load, clear save, move and back (one line, where the placeholders take two); show
+    // friends and back.
     Testing::Expect_Prompt_Line(dir + "leaderboards.bmp", {-0.82, -0.74, 0.35, 0.65, -1.2, 0.2});
     Testing::Expect_Prompt_Line(dir + "new_game.bmp", {-0.74, -0.58, -0.45, 0.0, -1.2, -0.65});
     Testing::Expect_Prompt_Line(dir + "lobby.bmp", {-0.82, -0.74, 0.35, 0.65, -1.2, 0.2});

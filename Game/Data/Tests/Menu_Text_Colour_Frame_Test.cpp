@@ -20,7 +20,7 @@ namespace {
 struct Region {
     int x0, x1, y0, y1;
 };
-constexpr Region Prompts = {195, 300, 190, 200};     // "[Esc] Back  [A]/[D] Change"
+constexpr Region Prompts = {195, 300, 190, 200};     // the change and back prompts
 constexpr Region Selected_Line = {100, 150, 106, 116}; // "Brightness:" and its bar
 constexpr Region Other_Lines = {125, 190, 133, 162};  // "V sync" to "Rumble"
 

@@ -4,6 +4,7 @@
 // starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
 #include "Game_Services.h"
+#include "Key_Chart.h"
 #include "Platform_Test_Support.h"
 #include "Screen_Layout_Check.h"
 
@@ -47,6 +48,7 @@
 #include "String/String.h"
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
+#include "System/Localization/Button_Label_Mapping.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
@@ -58,9 +60,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -318,7 +322,8 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
     EXPECT_GT(m_checked_texts, 100u);
 }
 
-// The controls page of the keyboard in both presets: each action with its keys beside the picture.
+// The controls page of the keyboard in both presets: each action in its cell of the keyboard's
+// chart, naming no keys (the chart shows them).
 TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
 {
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
@@ -327,9 +332,90 @@ TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
             m_save->Get_Controller_Mapping().Set(preset);
             Show(Create_Screen_Controls(false));
             Check("the controls, layout " + std::to_string(preset + 1));
+            for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+                EXPECT_EQ(std::string::npos, text.text.find('[')) << m_language << ": " << text.text;
         }
     }
     m_save->Get_Controller_Mapping().Set(0);
+}
+
+// The keyboard's chart (key_chart.art, painted into "menu.controller_pc") lines up with the
+// keyboard page's labels, shows each label's button in both styles' pictures, and names the keys
+// of the default key map that give that button (the moves: the letters beside the stick, the
+// arrows beside the cross).
+TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Button)
+{
+    const char* data = std::getenv("TESSERY_DATA_DIR");
+    ASSERT_NE(nullptr, data);
+    const std::string path = std::string(data) + "/key_chart.art";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Picture_Gen::Key_Chart chart;
+    std::string error;
+    ASSERT_TRUE(Picture_Gen::Parse_Key_Chart(text, chart, error)) << error;
+
+    const Menu_Layout_Box* picture = Find_Menu_Layout_Box("ControllerPs3", "ControllerPic");
+    ASSERT_NE(nullptr, picture);
+    const float width = picture->right - picture->left, height = picture->top - picture->bottom;
+    EXPECT_NEAR(float(chart.height) / float(chart.width), height / width, 0.001f) << "the chart fills its box";
+    const float cell_w = width / float(chart.columns), cell_h = height / float(chart.rows);
+
+    // The key names the key map gives a pad value: the binding's two keys, then the fixed one.
+    const auto keys_of = [](u32 value) {
+        std::vector<std::string> names;
+        const auto add = [&](s32 key) {
+            const std::string name = Get_Key_Display_Name(key);
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        };
+        const s32 bound = Get_Pad_Value_Key(value, Key_Use::Play);
+        add(bound);
+        for (s32 binding = 0; binding < Keyboard_Binding_Count; ++binding)
+            if (bound != 0 && Get_Keyboard_Binding_Key(binding, 0) == bound)
+                add(Get_Keyboard_Binding_Key(binding, 1));
+        add(Get_Pad_Value_Key(value, Key_Use::Menu));
+        return names;
+    };
+    // Up, left, down and right, as the stick's and the cross's cells name them.
+    const auto moves = [](s32 key) {
+        std::vector<std::string> names;
+        for (s32 binding : {1, 0, 3, 2})
+            names.push_back(Get_Key_Display_Name(Get_Keyboard_Binding_Key(binding, key)));
+        return names;
+    };
+
+    const char* const* labels = Button_Label_Mapping::Get_Table(false);
+    std::set<std::string> charted;
+    for (size_t i = 0; i < chart.cells.size(); ++i) {
+        const Picture_Gen::Key_Chart_Row& cell = chart.cells[i];
+        SCOPED_TRACE(cell.name);
+        charted.insert(cell.name);
+        const s32 button = Button_Label_Mapping::Find_Button_By_Name(cell.name.c_str(), 1);
+        ASSERT_GE(button, 0) << "a label of the keyboard's page";
+        EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 1), s32(cell.glyph_1));
+        EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 0), s32(cell.glyph_0));
+        const std::vector<std::string> wanted = button == s32(Pad_Left_X)     ? moves(0)
+                                                : button == s32(Pad_Dpad_Left) ? moves(1)
+                                                                               : keys_of(u32(button));
+        EXPECT_EQ(wanted, cell.keys);
+        // The label's box: in the upper half of its cell, from where the keys begin to the cell's end.
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box("ControllerPs3", cell.name.c_str());
+        ASSERT_NE(nullptr, box);
+        const float cell_left = picture->left + float(i / chart.rows) * cell_w;
+        const float cell_top = picture->top - float(i % chart.rows) * cell_h;
+        EXPECT_NEAR(cell_left + chart.keys_at * cell_w, box->left, 0.005f);
+        EXPECT_LE(box->right, cell_left + cell_w + 0.001f);
+        EXPECT_NEAR(cell_top, box->top, 0.005f);
+        EXPECT_NEAR(cell_top - cell_h / 2, box->bottom, 0.005f);
+    }
+    // Every label with an action has its cell.
+    for (u32 i = 0; i < Controls_Button_Name_Count; ++i)
+        for (s32 preset = 0; preset < 2; ++preset) {
+            if (Button_Label_Mapping::Find_By_Name(preset, labels[i], 1) >= 0) {
+                EXPECT_EQ(1u, charted.count(labels[i])) << labels[i];
+            }
+        }
 }
 
 // A prompt line as the font draws it back: a button's picture as {its image number}, no spaces.
@@ -355,7 +441,8 @@ std::string Drawn_Prompt_Line(u32 flags, u32 flags2)
 TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
 {
     Language(1);
-    Set_Keyboard_In_Use(false);
+    // The keyboard in use: the prompts still show the pad's glyphs.
+    Set_Keyboard_In_Use(true);
     const auto drawn_lines = [&] {
         std::set<std::string> lines;
         for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
@@ -365,12 +452,12 @@ TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
     const struct {
         const char* page;
         std::function<void()> open;
-        u32 flags, flags2;
+        JQZ_ORVO::u64 prompts;
     } cases[] = {
-        {"how to play", [&] { Show(Create_Screen_Help()); }, 0x2, 0},
-        {"the gallery", [&] { Show(Create_Screen_Concept_Art()); }, 0x2, 0},
-        {"the controls", [&] { Show(Create_Screen_Controls(false)); }, 0x20000 | 0x2, 0},
-        {"the settings on a volume", [&] { Show(Create_Screen_Settings()); }, 0x2 | 0x20, 0},
+        {"how to play", [&] { Show(Create_Screen_Help()); }, Help_Back},
+        {"the gallery", [&] { Show(Create_Screen_Concept_Art()); }, Help_Back},
+        {"the controls", [&] { Show(Create_Screen_Controls(false)); }, Help_Switch_Controller_Cfg | Help_Back},
+        {"the settings on a volume", [&] { Show(Create_Screen_Settings()); }, Help_Back | Help_Change},
         {"the settings on the resolution",
          [&] {
              Show(Create_Screen_Settings());
@@ -379,7 +466,7 @@ TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
              Steps(10);
              ASSERT_EQ(3, Top()->Get_Selected_Index());
          },
-         0x2 | 0x20 | 0x1, 0},
+         Help_Back | Help_Change | Help_Select},
         // A save file that cannot be read: continue without saving, retry, and back (the load page
         // allows it).
         {"a damaged save",
@@ -395,7 +482,7 @@ TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
              ASSERT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
              Steps(2);
          },
-         0x200 | 0x80 | 0x2, 0},
+         Help_Continue_Without_Save | Help_Retry | Help_Back},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -403,8 +490,9 @@ TEST_F(Screen_Layout_Test, Each_Page_Draws_The_Prompt_Words_It_Gives)
         if (HasFatalFailure())
             return;
         const std::set<std::string> lines = drawn_lines();
-        EXPECT_EQ(1u, lines.count(Drawn_Prompt_Line(c.flags, c.flags2)))
-            << "wanted " << Drawn_Prompt_Line(c.flags, c.flags2) << " among:\n" << [&] {
+        const std::string wanted = Drawn_Prompt_Line(Help_Low(c.prompts), Help_High(c.prompts));
+        EXPECT_EQ(std::string::npos, wanted.find('[')) << wanted;
+        EXPECT_EQ(1u, lines.count(wanted)) << "wanted " << wanted << " among:\n" << [&] {
                    std::string all;
                    for (const std::string& line : lines)
                        all += line + "\n";

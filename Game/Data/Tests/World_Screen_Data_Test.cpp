@@ -247,20 +247,21 @@ TEST_F(World_Screen_Data_Test, Every_Credits_Heading_Has_An_Empty_Row_Below_It)
     EXPECT_GT(headings, 0u);
 }
 
-TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button_Of_The_Device_In_Use)
+// A tutorial's control reads as the pad's button whichever device is in use: the controls page's
+// keyboard chart tells a keyboard player which key gives it.
+TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Pads_Button_With_Either_Device)
 {
     Tag_DB::Set_Formatter(new Game_Tag_DB);
     const u32 English = 7;
     Tag_DB::Set_Language(English);
     const struct {
         const char* text;
-        const char* key;
         JQZ_ORVO::s32 pad_glyph; ///< style 0's glyph of the preset's button
     } rows[] = {
-        {"hint_popup_melee", "[J]", 41},    {"hint_popup_charged", "[H]", 30},  {"hint_popup_flow", "[I]", 32},
-        {"hint_popup_map", "[M]", -1},      {"hint_popup_slide", "[Space]", 22}, {"hint_popup_stomp", "[S]", 25},
-        {"hint_popup_special1", "[O]", 42}, {"hint_popup_special2", "[K]", 23}, {"hint_popup_special3", "[L]", 26},
-        {"hint_popup_coop_mp", "[U]", 35},
+        {"hint_popup_melee", 41},    {"hint_popup_charged", 30},  {"hint_popup_flow", 32},
+        {"hint_popup_map", -1},      {"hint_popup_slide", 22},    {"hint_popup_stomp", 25},
+        {"hint_popup_special1", 42}, {"hint_popup_special2", 23}, {"hint_popup_special3", 26},
+        {"hint_popup_coop_mp", 35},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -270,10 +271,9 @@ TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button
             Tag_DB::Set_Language(Languages::g_language_table[l].key);
             Set_Keyboard_In_Use(true);
             const std::string keyboard = Tag_DB::Get_Text(u32(id), true);
-            EXPECT_NE(std::string::npos, keyboard.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << keyboard;
             Set_Keyboard_In_Use(false);
             const std::string pad = Tag_DB::Get_Text(u32(id), true);
-            EXPECT_EQ(std::string::npos, pad.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
+            EXPECT_EQ(pad, keyboard) << Built_Blocks::Language_Block_Names[l];
             EXPECT_EQ(std::string::npos, pad.find("UNKNOWN_TAG")) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
             if (r.pad_glyph >= 0) {
                 EXPECT_NE(std::string::npos, pad.find(Font_Images::Get_Image_Text(r.pad_glyph)))

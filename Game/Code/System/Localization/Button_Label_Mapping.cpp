@@ -62,17 +62,6 @@ s32 Find_Action_Glyph(s32 preset, const char* name, s32 style)
     return -1;
 }
 
-s32 Find_Action_Button(s32 preset, const char* name)
-{
-    if (!name)
-        return -1;
-    const Control_Name* actions = Get_Control_Names();
-    for (u32 i = 0; i < Control_Name_Count; ++i)
-        if (std::strcmp(actions[i].name, name) == 0)
-            return Default_Button(preset, actions[i].action);
-    return -1;
-}
-
 s32 Find_Button_Key_Image(s32 button)
 {
     for (const Button_Label& row : g_labels[0])

@@ -26,8 +26,6 @@ namespace Button_Label_Mapping {
 
 /// The glyph of the button that preset gives the first action row named name, or -1.
 JQZ_ORVO::s32 Find_Action_Glyph(JQZ_ORVO::s32 preset, const char* name, JQZ_ORVO::s32 style);
-/// The pad value preset gives the first action row named name, or -1 for no such row.
-JQZ_ORVO::s32 Find_Action_Button(JQZ_ORVO::s32 preset, const char* name);
 /// The glyph of the first label row of style with button, or -1.
 JQZ_ORVO::s32 Find_Button_Glyph(JQZ_ORVO::s32 button, JQZ_ORVO::s32 style);
 /// The key picture of the button that preset gives the first action row with action_id

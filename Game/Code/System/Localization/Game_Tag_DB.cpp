@@ -1,9 +1,7 @@
 // Markup tags of localised texts resolved to font glyph texts.
 #include "System/Localization/Game_Tag_DB.h"
 
-#include "System/Input/Controller.h"
 #include "System/Localization/Button_Label_Mapping.h"
-#include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Font_Images.h"
 #include "System/Save.h"
 
@@ -36,14 +34,6 @@ s32 Get_Chosen_Control_Preset()
 const char* Game_Tag_DB::Resolve_Tag(const char* tag)
 {
     const s32 preset = Get_Chosen_Control_Preset();
-    // A keyboard player reads the keys; a control the keyboard cannot give keeps its glyphs.
-    if (Is_Keyboard_In_Use()) {
-        const bool start = std::strcmp(tag, "TITLE_SCREEN_START") == 0;
-        const s32 button = start ? s32(Pad_A) : Button_Label_Mapping::Find_Action_Button(preset, tag);
-        const Key_Use use = start ? Key_Use::Menu : Key_Use::Play;
-        if (button >= 0 && Button_Prompt::Keyboard_Text({m_buffer, sizeof(m_buffer)}, button, use)[0] != 0)
-            return m_buffer;
-    }
     const s32 g0 = Button_Label_Mapping::Find_Action_Glyph(preset, tag, 0);
     const s32 g1 = Button_Label_Mapping::Find_Action_Glyph(preset, tag, 1);
     if (g0 != -1 && g1 != -1) {

@@ -10,7 +10,7 @@ public:
     const char* Resolve_Tag(const char* tag) override;
 
 private:
-    char m_buffer[64]; // two glyphs, or the names of a few keys
+    char m_buffer[8]; // two glyphs and the slash between them
 };
 
 /// The control preset the player chose (the saved option; 0 without a save object).

@@ -19,7 +19,6 @@ namespace {
 
 constexpr s32 Desc_View = 8;
 constexpr s32 Coop_State_Challenge_Intro = 8;
-constexpr u32 Begin_Prompt_Continue = 1u << 8;
 constexpr s32 Boss_Group = 6;
 
 void Draw(Menu_GUI& gui, const char* box, const char* text, const Text_Color& colour = Text_Color::Default)
@@ -122,7 +121,7 @@ void Screen_Challenge_Begin::Display(float dt)
     const Game_Manager* game = Game_Manager::Get();
     const u32 level = game != nullptr ? game->Get_Current_Level_Id() : 0;
     Challenge_Desc(m_is_challenge_room ? 2 : 1, level, game != nullptr ? game->Get_World_Topology() : nullptr, m_gui);
-    m_gui.Draw_Button_Help(Begin_Prompt_Continue, 0, Desc_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Continue, Desc_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Challenge_Begin(bool is_challenge_room)

@@ -30,13 +30,6 @@ namespace {
 constexpr s32 Page_View = 8;
 constexpr s32 Coop_State_Challenge_Result = 12;
 constexpr u32 End_Transition_Back_To_World = 7;
-// Prompt bits: the first word's, then the second word's (bit 32 and up).
-constexpr u32 End_Prompt_Continue = 1u << 8;
-constexpr u32 Prompt_Quit_Game = 1u << 24;
-constexpr u32 Prompt_Yes = 1u << (39 - 32);
-constexpr u32 Prompt_No = 1u << (40 - 32);
-constexpr u32 Prompt_Retry_Challenge = 1u << (41 - 32);
-constexpr u32 Prompt_Upload_Again = 1u << (42 - 32);
 
 bool Is_Coop()
 {
@@ -333,36 +326,32 @@ void Screen_Challenge_End::Display(float dt)
     Menu_Screen::Display(dt);
     if (m_status_modifier)
         m_status_modifier->Update(dt);
-    u32 prompts = 0;
-    u32 prompts_high = 0;
+    u64 prompts = 0;
     s32 status = -1;
     const s32 upload = Get_Upload_State();
     switch (m_state) {
     case State_Waiting_Player:
-        prompts = End_Prompt_Continue;
+        prompts = Help_Continue;
         break;
     case State_Leaderboard:
         if (upload == Online_Rankings::Failed) {
-            prompts = End_Prompt_Continue;
-            prompts_high = Prompt_Upload_Again;
+            prompts = Help_Continue | Help_Retry_Upload;
             status = Menu_Text_Id("ne_not_online_steam");
         } else if (upload != 0) {
             status = Menu_Text_Id("leaderboard_updating");
         }
         break;
     case State_Host_Choice:
-        if (m_quit_question) {
-            prompts_high = Prompt_Yes | Prompt_No;
-        } else {
-            prompts = Prompt_Quit_Game | (Can_Continue() ? End_Prompt_Continue : 0);
-            prompts_high = Prompt_Retry_Challenge;
-        }
+        if (m_quit_question)
+            prompts = Help_Yes | Help_No;
+        else
+            prompts = Help_Quit_Game | (Can_Continue() ? u64(Help_Continue) : 0) | Help_Retry_Challenge;
         break;
     case State_Carry_Out:
         if (m_quit_question) {
-            prompts_high = Prompt_Yes | Prompt_No;
+            prompts = Help_Yes | Help_No;
         } else {
-            prompts = Prompt_Quit_Game;
+            prompts = Help_Quit_Game;
             if (Is_Coop())
                 status = Menu_Text_Id("menu_network_waiting_player_score");
         }
@@ -370,8 +359,8 @@ void Screen_Challenge_End::Display(float dt)
     default:
         break;
     }
-    if (prompts != 0 || prompts_high != 0)
-        m_gui.Draw_Button_Help(prompts, prompts_high, Page_View, -1, 1.0f, "ButtonHelp");
+    if (prompts != 0)
+        m_gui.Draw_Button_Help(prompts, Page_View, -1, 1.0f, "ButtonHelp");
     if (status >= 0)
         m_gui.Draw_Text("Status", Menu_Text(status), Text_Color::Default, false, m_status_modifier.Get(), 0.0f, Page_View,
                         -1, 1.0f);

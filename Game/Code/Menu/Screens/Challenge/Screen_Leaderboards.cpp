@@ -36,12 +36,6 @@ constexpr s32 Key_Previous_B = 10;
 constexpr s32 Key_Next_A = 59;
 constexpr s32 Key_Next_B = 13;
 
-// Button help bits.
-constexpr u32 Prompt_Back = 2;
-constexpr u32 Prompt_Retry = 0x80;
-constexpr u32 Prompt_Profile = 0x4000;
-constexpr u32 Prompt_Filter = 0x100000;
-
 constexpr u32 Image_Arrow_Up = 101;
 constexpr u32 Image_Arrow_Down = 102;
 
@@ -286,16 +280,16 @@ void Screen_Leaderboards::Display(float dt)
             profile = m_cache->Get_Entry(Board_Index(m_board), Filter_Value(), m_selected_row).status == 2;
     }
 
-    u32 prompts = Prompt_Back;
+    u64 prompts = Help_Back;
     if (m_state == State_Showing && info.status == Rankings_Cache::Ready) {
-        prompts |= Prompt_Filter;
+        prompts |= Help_Leaderboard_Change_Filter;
         if (profile)
-            prompts |= Prompt_Profile;
+            prompts |= Help_Network_Gamer_Profile;
     }
     if (m_state == State_Error)
-        prompts |= Prompt_Retry;
+        prompts |= Help_Retry;
     m_shown_prompts = prompts;
-    m_gui.Draw_Button_Help(prompts, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(prompts, Menu_View, -1, 1.0f, "ButtonHelp");
 
     if (showing) {
         char left[256], right[256];

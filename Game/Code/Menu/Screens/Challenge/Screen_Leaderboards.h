@@ -60,7 +60,7 @@ public:
     const JQZ_ORVO::String& Get_Shown_Status() const { return m_shown_status; }
     bool Was_Error_Shown() const { return m_error_shown; }
     /// The prompt flags of the last Display.
-    JQZ_ORVO::u32 Get_Shown_Prompts() const { return m_shown_prompts; }
+    JQZ_ORVO::u64 Get_Shown_Prompts() const { return m_shown_prompts; }
 
 private:
     void Input_Step(Menu_Navigator& navigator);
@@ -80,5 +80,5 @@ private:
     std::vector<Shown_Row> m_shown_rows;
     JQZ_ORVO::String m_shown_status;
     bool m_error_shown = false;
-    JQZ_ORVO::u32 m_shown_prompts = 0;
+    JQZ_ORVO::u64 m_shown_prompts = 0;
 };

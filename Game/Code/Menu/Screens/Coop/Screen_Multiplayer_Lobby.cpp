@@ -24,9 +24,6 @@
 #include "System/Save_Game_Data.h"
 #include "Util/Task_Sequence.h"
 
-#include <SDL.h>
-
-#include <bit>
 #include <cstdio>
 
 using namespace JQZ_ORVO;
@@ -34,10 +31,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Menu_View = 8;
-constexpr u32 Prompt_Back = 0x2;
-constexpr u32 Prompt_Start = 0x400;
-constexpr u32 Prompt_Ready = 0x800;
-constexpr u32 Prompt_Friends = 0x2000;
 
 // Engine keys that stand for the lobby's actions.
 constexpr s32 Key_Start_A = 48;
@@ -46,11 +39,6 @@ constexpr s32 Key_Start_C = 41;
 constexpr s32 Key_Profile = 50;
 constexpr s32 Key_Invite = 18;
 constexpr s32 Key_Invite_Dialog = 21;
-// The keyboard binding that gives the pad's A button besides Return.
-constexpr s32 Jump_Binding = 4;
-
-// The bit of a one-bit prompt flag.
-s32 Bit_Of(u32 flag) { return s32(std::countr_zero(flag)); }
 
 s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 const char* Text(const char* name)
@@ -468,38 +456,24 @@ void Screen_Multiplayer_Lobby::Update_Post(float dt)
     Session_Check();
 }
 
-Button_Prompt::Page_Prompts Screen_Multiplayer_Lobby::Prompts(s32 state, bool hosting)
+u64 Screen_Multiplayer_Lobby::Prompts(s32 state, bool hosting)
 {
-    Button_Prompt::Page_Prompts prompts;
     if (state == State_Creating || state == State_Join_Next || state == State_Starting)
-        return prompts;
-    prompts.low = Prompt_Back;
+        return 0;
+    u64 prompts = Help_Back;
     if (state == State_Waiting)
-        prompts.low |= Prompt_Friends;
+        prompts |= Help_Network_Show_Friends;
     if (state == State_Lobby || state == State_Both_Ready)
-        prompts.low |= Prompt_Ready;
-    if (state == State_Both_Ready && hosting) {
-        prompts.low |= Prompt_Start;
-        // Escape, the keyboard's start button, backs out first; the host starts with the lobby's
-        // own keys, which then no longer toggle its ready mark: only the jump's other keys do.
-        prompts.keys.push_back({Bit_Of(Prompt_Start), {SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE}});
-        Button_Prompt::Prompt_Keys ready = {Bit_Of(Prompt_Ready), {0, 0}};
-        s32 n = 0;
-        for (s32 i = 0; i < 2; ++i) {
-            const s32 key = Get_Keyboard_Binding_Key(Jump_Binding, i);
-            if (key != 0 && key != SDL_SCANCODE_RETURN && key != SDL_SCANCODE_SPACE)
-                ready.scancodes[n++] = key;
-        }
-        prompts.keys.push_back(ready);
-    }
+        prompts |= Help_Network_Ready_Up;
+    if (state == State_Both_Ready && hosting)
+        prompts |= Help_Network_Start_Game;
     return prompts;
 }
 
 void Screen_Multiplayer_Lobby::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    const Button_Prompt::Page_Prompts prompts = Prompts(m_state, m_hosting);
-    m_gui.Draw_Button_Help(prompts.low, prompts.high, Menu_View, -1, 1.0f, "ButtonHelp", prompts.keys);
+    m_gui.Draw_Button_Help(Prompts(m_state, m_hosting), Menu_View, -1, 1.0f, "ButtonHelp");
     m_wave->Update(dt);
     const Online_Matching* matching = Get_Coop_Menu_Matching();
     if (m_state == State_Creating) {

@@ -55,8 +55,8 @@ public:
     void Update_Post(float dt) override;
     void Display(float dt) override;
 
-    /// The prompts the lobby shows in state, on the host or a client.
-    static Button_Prompt::Page_Prompts Prompts(JQZ_ORVO::s32 state, bool hosting);
+    /// The prompts (Button_Help_Bits) the lobby shows in state, on the host or a client.
+    static JQZ_ORVO::u64 Prompts(JQZ_ORVO::s32 state, bool hosting);
 
     JQZ_ORVO::s32 Get_State() const { return m_state; }
     bool Is_Host_Ready() const { return m_host_ready; }

@@ -21,7 +21,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Online_View = 8;
-constexpr u32 Prompt_Select_Back = 0x3;
 
 User* Controlling_User()
 {
@@ -127,7 +126,7 @@ void Screen_Multiplayer_Online::Display(float dt)
 {
     Menu_Screen::Display(dt);
     if (m_state == State_Menu)
-        m_gui.Draw_Button_Help(Prompt_Select_Back, 0, Online_View, -1, 1.0f, "ButtonHelp");
+        m_gui.Draw_Button_Help(Help_Select | Help_Back, Online_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Multiplayer_Online(const Game_Session_Parameters& params, bool invited)

@@ -28,9 +28,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Search_View = 8;
-constexpr u32 Prompt_Select = 0x1;
-constexpr u32 Search_Prompt_Back = 0x2;
-constexpr u32 Prompt_Refresh = 0x8000;
 
 const char* Search_Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
 s32 Search_Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
@@ -189,13 +186,13 @@ void Screen_Multiplayer_Online_Search::Display(float dt)
 {
     Menu_Screen::Display(dt);
     const s32 count = m_sessions.Get() != nullptr ? s32(m_sessions->m_sessions.Size()) : 0;
-    u32 prompts = Search_Prompt_Back;
+    u64 prompts = Help_Back;
     if (m_state == State_Browsing) {
-        prompts |= Prompt_Refresh;
+        prompts |= Help_Network_Search_Refresh;
         if (count > 0)
-            prompts |= Prompt_Select;
+            prompts |= Help_Select;
     }
-    m_gui.Draw_Button_Help(prompts, 0, Search_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(prompts, Search_View, -1, 1.0f, "ButtonHelp");
     m_pulse->Update(dt);
     m_wave->Update(dt);
     if (m_state != State_Browsing) {

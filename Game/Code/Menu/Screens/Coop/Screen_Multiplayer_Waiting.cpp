@@ -23,12 +23,6 @@ namespace {
 constexpr s32 Waiting_View = 8;
 constexpr float Answer_Wait = 0.1f;
 constexpr s32 Peer_Ready = 7;
-constexpr u32 Prompt_Pause = 0x40000;
-constexpr u32 Prompt_Map = 0x80000;
-constexpr u32 Prompt_Quit = 0x1000000;
-constexpr s32 Quit_Bit = 24;
-// The keyboard binding that gives the pad's back button besides Escape.
-constexpr s32 Beam_Binding = 9;
 
 // The partner's activity by its menu state (none for 0 and 12).
 const char* const g_activity[Coop_Menu_State::max_state + 1] = {
@@ -227,26 +221,18 @@ void Screen_Multiplayer_Waiting::Display(float dt)
                                true, m_activity_wave.Get(), Waiting_View);
         }
     }
-    const Button_Prompt::Page_Prompts prompts = Prompts(Busy(), waiting, m_may_act);
-    m_gui.Draw_Button_Help(prompts.low, prompts.high, Waiting_View, -1, 1.0f, "ButtonHelp", prompts.keys);
+    m_gui.Draw_Button_Help(Prompts(Busy(), waiting, m_may_act), Waiting_View, -1, 1.0f, "ButtonHelp");
 }
 
-Button_Prompt::Page_Prompts Screen_Multiplayer_Waiting::Prompts(bool busy, bool waiting, bool may_act)
+u64 Screen_Multiplayer_Waiting::Prompts(bool busy, bool waiting, bool may_act)
 {
     // Leaving is offered while an ask waits too; only the partner's own return to the game (the
     // busy synchronize) offers nothing.
-    Button_Prompt::Page_Prompts prompts;
     if (busy)
-        return prompts;
-    if (waiting || !may_act) {
-        prompts.low = Prompt_Quit;
-        return prompts;
-    }
-    prompts.low = Prompt_Pause | Prompt_Map | Prompt_Quit;
-    // Escape gives the pause button as well as back, and the pause menu is asked for first: the
-    // keyboard quits with the other key of the back button, the beam's.
-    prompts.keys.push_back({Quit_Bit, {Get_Keyboard_Binding_Key(Beam_Binding, 0), 0}});
-    return prompts;
+        return 0;
+    if (waiting || !may_act)
+        return Help_Quit_Game;
+    return Help_Pause_Menu | Help_Book_Open | Help_Quit_Game;
 }
 
 void Screen_Multiplayer_Waiting::On_Synchronized(u32)

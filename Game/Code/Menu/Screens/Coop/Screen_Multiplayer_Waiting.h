@@ -29,9 +29,9 @@ public:
     void On_Synchronized(JQZ_ORVO::u32 n) override;
     void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
 
-    /// The prompts shown: none while the partner's return is synchronised (busy), quit alone while
+    /// The prompts shown (Button_Help_Bits): none while the partner's return is synchronised (busy), quit alone while
     /// an ask waits or the player may not act, else pause menu, map and quit.
-    static Button_Prompt::Page_Prompts Prompts(bool busy, bool waiting, bool may_act);
+    static JQZ_ORVO::u64 Prompts(bool busy, bool waiting, bool may_act);
 
     JQZ_ORVO::s32 Get_Pending() const { return m_pending; }
     /// Answers the partner sent that this screen had not asked for (dropped).

@@ -21,7 +21,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Error_View = 8;
-constexpr u32 Prompt_Ok = 64;
 
 bool In_Stack(const char* name)
 {
@@ -73,7 +72,7 @@ void Screen_Network_Error::Display(float dt)
 {
     Menu_Screen::Display(dt);
     m_gui.Draw_Text("Message", m_message.C_Str(), Text_Color::Default, true, nullptr, 0, Error_View, -1, 1.0f);
-    m_gui.Draw_Button_Help(Prompt_Ok, 0, Error_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Ok, Error_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Network_Error_Screen(const Network_Error& error)

@@ -17,7 +17,6 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Silent_View = 8;
-constexpr u32 Silent_Prompt_Quit = 0x1000000; // the button help's quit prompt
 
 } // namespace
 
@@ -71,7 +70,7 @@ void Screen_Partner_Silent::Display(float dt)
     m_wave->Update(dt);
     m_gui.Draw_Text_Id("Message", Localization_Ids::Find_String_Id("menu_network_waiting_player"), Text_Color::Default,
                        true, m_wave.Get(), Silent_View);
-    m_gui.Draw_Button_Help(Silent_Prompt_Quit, 0, Silent_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Quit_Game, Silent_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Partner_Silent(float give_up_after)

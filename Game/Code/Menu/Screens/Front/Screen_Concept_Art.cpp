@@ -22,9 +22,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The prompt words of the gallery's line: back.
-constexpr u32 Gallery_Prompt_Back = 0x2;
-
 struct Picture {
     u32 fixed_id;
     const char* scene_name;
@@ -182,6 +179,6 @@ void Screen_Concept_Art::Display(float dt)
         }
     }
     m_gui.Draw_Text("Caption", Get_Caption().C_Str(), Text_Color::Default, false, nullptr, 0, 8, -1, 1);
-    m_gui.Draw_Button_Help(Gallery_Prompt_Back, 0, 8, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Back, 8, -1, 1.0f, "ButtonHelp");
     Draw_Page_Turn_Prompts(m_gui);
 }

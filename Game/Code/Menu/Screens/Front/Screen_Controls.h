@@ -28,6 +28,6 @@ private:
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Controls(bool pad_layout);
-/// The label of the button so named in the layout: the action the preset puts on it, and in the
-/// keyboard's layout the keys that give it ("Sword attack [J]"); empty when it has no action.
+/// The label of the button so named in the layout: the action the preset puts on it; empty when it
+/// has no action.
 std::string Controls_Label(JQZ_ORVO::s32 preset, const char* button_name, bool pad_layout);

@@ -32,14 +32,6 @@ namespace {
 constexpr s32 Parameter_Select_View = 8;
 constexpr u32 Parameter_Control_Clear_Save = 48;
 
-// Button help bits. The page moves through its lists and between its modes, so its move prompt
-// names all four directions.
-constexpr u32 Parameter_Prompt_Select = 0x1;
-constexpr u32 Parameter_Prompt_Back = 0x2;
-constexpr u32 Parameter_Prompt_Move = 0x10;
-constexpr u32 Parameter_Prompt_Clear_Save = 0x200000;
-constexpr u32 Parameter_Prompt_Load_High = 0x8; // bit 35
-
 struct Field_Layout {
     u32 value_at;
     u32 size; // 1 or 4 bytes
@@ -51,7 +43,6 @@ constexpr Field_Layout g_fields[] = {{0, 1, 1}, {2, 1, 3}, {4, 4, 8}, {12, 4, 16
 constexpr u32 Eight_Byte_Set_At = 28;
 
 const Field_Layout& Layout(Session_Param field) { return g_fields[static_cast<u32>(field)]; }
-
 
 Game_Screen_Factory g_game_screen_factory = nullptr;
 
@@ -376,25 +367,23 @@ void Screen_Game_Parameter_Select::Display(float dt)
                             nullptr, 0, Parameter_Select_View, -1, 1.0f);
     }
     const s32 selected = std::clamp(Get_Selected_Index(), 0, 2);
-    const Button_Prompt::Page_Prompts prompts =
-        Prompts(m_params.Get_Game_Mode(), m_on_game_type_row, m_slots[selected], online);
-    m_gui.Draw_Button_Help(prompts.low, prompts.high, Parameter_Select_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Prompts(m_params.Get_Game_Mode(), m_on_game_type_row, m_slots[selected], online),
+                           Parameter_Select_View, -1, 1.0f, "ButtonHelp");
 }
 
-Button_Prompt::Page_Prompts Screen_Game_Parameter_Select::Prompts(s32 mode, bool on_game_type_row,
-                                                                  const Save_Slot_Info& slot, bool online)
+u64 Screen_Game_Parameter_Select::Prompts(s32 mode, bool on_game_type_row, const Save_Slot_Info& slot, bool online)
 {
-    Button_Prompt::Page_Prompts prompts;
-    prompts.low = Parameter_Prompt_Move | Parameter_Prompt_Back;
+    // The page moves through its lists and between its modes: its move prompt has all four directions.
+    u64 prompts = Help_Move | Help_Back;
     if (mode != 0) {
-        prompts.low |= Parameter_Prompt_Select;
+        prompts |= Help_Select;
     } else if (!on_game_type_row) {
         if (slot.m_has_data) {
-            prompts.low |= Parameter_Prompt_Clear_Save;
+            prompts |= Help_Clear_Save;
             if (slot.m_coop_game == online)
-                prompts.high |= Parameter_Prompt_Load_High;
+                prompts |= Help_Load;
         } else {
-            prompts.low |= Parameter_Prompt_Select;
+            prompts |= Help_Select;
         }
     }
     return prompts;

@@ -51,12 +51,11 @@ public:
     bool Is_On_Game_Type_Row() const { return m_on_game_type_row; }
     const Save_Slot_Info& Get_Slot_Info(JQZ_ORVO::u32 i) const { return m_slots[i < 3 ? i : 0]; }
 
-    /// The prompt line of the page in mode (0 story, 1 arcade, 2 trials), on the game-type row or
+    /// The prompt line (Button_Help_Bits) of the page in mode (0 story, 1 arcade, 2 trials), on the game-type row or
     /// not, with slot selected in the story's list: move (all four directions) and back always;
     /// select for a mode's list or an empty slot; clear save, and load when its kind is the page's
     /// (online or not), for a slot with data.
-    static Button_Prompt::Page_Prompts Prompts(JQZ_ORVO::s32 mode, bool on_game_type_row, const Save_Slot_Info& slot,
-                                               bool online);
+    static JQZ_ORVO::u64 Prompts(JQZ_ORVO::s32 mode, bool on_game_type_row, const Save_Slot_Info& slot, bool online);
 
 private:
     bool Is_Online() const { return Get_Session_Param(m_params, Session_Param::Online_Coop) != 0; }

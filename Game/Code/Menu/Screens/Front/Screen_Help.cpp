@@ -19,9 +19,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The prompt words of the page's line: back.
-constexpr u32 Help_Prompt_Back = 0x2;
-
 constexpr u32 Control_Previous_Page = 28;
 constexpr u32 Control_Next_Page = 29;
 // Keyboard keys of the input service: A, D and the left and right arrows.
@@ -133,6 +130,6 @@ void Screen_Help::Display(float dt)
     } else {
         m_gui.Draw_Text_Id("Contents", Menu_Text_Id(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
     }
-    m_gui.Draw_Button_Help(Help_Prompt_Back, 0, 8, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Back, 8, -1, 1.0f, "ButtonHelp");
     Draw_Page_Turn_Prompts(m_gui);
 }

@@ -19,14 +19,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The prompt words of the save pages' lines: back, OK, retry, continue without saving; overwrite
-// in the second word.
-constexpr u32 Save_Prompt_Back = 0x2;
-constexpr u32 Save_Prompt_Ok = 0x40;
-constexpr u32 Save_Prompt_Retry = 0x80;
-constexpr u32 Save_Prompt_Continue_Without_Save = 0x200;
-constexpr u32 Save_Prompt_Overwrite_High = 0x20;
-
 bool Is_Error(s32 state) { return state >= Save_State_Failed && state <= Save_State_Load_Failed_6; }
 
 s32 Save_State_Now()
@@ -107,9 +99,9 @@ void Screen_Save_Base::Display(float dt)
         if (state <= Save_State_Loaded_Other || !save)
             return;
         m_gui.Draw_Text("Message", save->Get_Status_Text().C_Str(), Text_Color::Gold, true, nullptr, 0, 8, -1, 1);
-        const u32 flags = Save_Prompt_Continue_Without_Save | Save_Prompt_Retry | (m_back_allowed ? Save_Prompt_Back : 0u);
-        const u32 flags2 = state == Save_State_Save_Failed_8 ? Save_Prompt_Overwrite_High : 0u;
-        m_gui.Draw_Button_Help(flags, flags2, 8, -1, 1.0f, "ButtonHelp");
+        const u64 prompts = Help_Continue_Without_Save | Help_Retry | (m_back_allowed ? u64(Help_Back) : 0) |
+                            (state == Save_State_Save_Failed_8 ? u64(Help_Overwrite) : 0);
+        m_gui.Draw_Button_Help(prompts, 8, -1, 1.0f, "ButtonHelp");
         return;
     }
     if (state == Save_State_Saving)
@@ -189,7 +181,7 @@ void Screen_Load::Display(float dt)
     if (m_state != Wrong_Owner)
         return;
     m_gui.Draw_Text_Id("Message", Menu_Text_Id("save_game_wrong_owner_ps3"), Text_Color::Gold, true, nullptr, 8);
-    m_gui.Draw_Button_Help(Save_Prompt_Ok, 0, 8, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Ok, 8, -1, 1.0f, "ButtonHelp");
 }
 
 // ---------------------------------------------------------------------------------------------

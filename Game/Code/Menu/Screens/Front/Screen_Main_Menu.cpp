@@ -19,11 +19,6 @@
 
 using namespace JQZ_ORVO;
 
-namespace {
-
-
-} // namespace
-
 u32 Get_New_Game_Slot()
 {
     if (const Save* save = Save::Instance())
@@ -89,5 +84,5 @@ void Screen_Main::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Main::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Button_Help(3, 0, 8, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Select | Help_Back, 8, -1, 1.0f, "ButtonHelp");
 }

@@ -14,10 +14,6 @@
 
 using namespace JQZ_ORVO;
 
-namespace {
-
-} // namespace
-
 Ref_Ptr<Menu_Screen> Create_Screen_Options(bool in_game) { return Ref_Ptr<Menu_Screen>(new Screen_Options(in_game)); }
 
 void Screen_Options::Enter()
@@ -61,5 +57,5 @@ void Screen_Options::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Options::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Button_Help(3, 0, 8, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Select | Help_Back, 8, -1, 1.0f, "ButtonHelp");
 }

@@ -29,7 +29,6 @@ namespace {
 constexpr s32 Progress_View = 8;
 constexpr s32 Progress_Icon_View = 9;
 constexpr s32 Coop_State_Progress = 2;
-constexpr u32 Progress_Prompt_Back = 2;
 
 const Progress_Ability g_abilities[Progress_Ability_Count] = {
     {Player_Ability::at_melee_attack, "ability_name_melee_attack", "menu.progress.ability_melee"},
@@ -44,7 +43,6 @@ const Progress_Ability g_abilities[Progress_Ability_Count] = {
     {Player_Ability::at_special_attack_bullet_absorb, "ability_name_special3", "menu.progress.ability_shield"},
     {Player_Ability::at_special_attack_focus_beam, "ability_name_special1", "menu.progress.ability_beam"},
 };
-
 
 class Screen_Ingame_Progress final : public Screen_Ingame_Base {
 public:
@@ -93,7 +91,7 @@ private:
 void Screen_Ingame_Progress::Display(float dt)
 {
     Screen_Ingame_Base::Display(dt);
-    m_gui.Draw_Button_Help(Progress_Prompt_Back, 0, Progress_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Back, Progress_View, -1, 1.0f, "ButtonHelp");
     Draw("AbilitiesTitle", Menu_Text("menu_stats_abilities_title"), Text_Color::Default);
 
     Game_Manager* game = Game_Manager::Get();

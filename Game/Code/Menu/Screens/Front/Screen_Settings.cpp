@@ -28,11 +28,6 @@ using namespace vzn;
 
 namespace {
 
-// The prompt words of the page's line: select, back, change.
-constexpr u32 Settings_Prompt_Select = 0x1;
-constexpr u32 Settings_Prompt_Back = 0x2;
-constexpr u32 Settings_Prompt_Change = 0x20;
-
 void Add_Line(Menu_Screen& screen, const char* label, const char* value)
 {
     char line[512];
@@ -310,8 +305,8 @@ void Screen_Settings::Display(float dt)
         m_gamma_picture->Set_Alpha(m_gui.Get_Own_Alpha());
     const s32 selected = Get_Selected_Index();
     // The display's lines take their change only on accept.
-    const u32 select = selected >= 3 && selected <= 5 ? Settings_Prompt_Select : 0u;
-    m_gui.Draw_Button_Help(Settings_Prompt_Back | Settings_Prompt_Change | select, 0, 8, -1, 1.0f, "ButtonHelp");
+    const u64 select = selected >= 3 && selected <= 5 ? u64(Help_Select) : 0;
+    m_gui.Draw_Button_Help(Help_Back | Help_Change | select, 8, -1, 1.0f, "ButtonHelp");
 }
 
 Screen_Settings_Accept_Changes_Popup::Screen_Settings_Accept_Changes_Popup(s32 mode, bool vsync, bool fullscreen)

@@ -55,10 +55,6 @@ constexpr s32 Coop_State_Level_Map = 4;
 constexpr u32 Control_Legend = 27;
 constexpr s32 Group_Without_Trail = 6;
 constexpr u32 Max_Collected = 1024;
-// Button help flags: back, and the legend's show or hide prompt.
-constexpr u32 Level_Map_Prompt_Back = 2;
-constexpr u32 Prompt_Legend_Show = 1u << 30;
-constexpr u32 Prompt_Legend_Hide = 1u << 31;
 constexpr float Pi = 3.14159265f;
 // The legend's panel and the trail's sparks.
 constexpr u32 Legend_Background_Id = 0xE88AAB1A;
@@ -79,8 +75,6 @@ const Map_Marker_Row g_marker_rows[Map_Marker_Row_Count] = {
     {93, nullptr, 0, 0},                    {94, nullptr, 0, 0},
     {95, nullptr, 0, 0},                    {96, nullptr, 0, 0},
 };
-
-
 
 /// One marker as the page draws it: a font image at its map point.
 struct Map_Marker {
@@ -309,8 +303,9 @@ void Screen_Ingame_Level_Map::Display(float dt)
 {
     Screen_Ingame_Base::Display(dt);
     m_time += dt;
-    const u32 help = Level_Map_Prompt_Back | (m_guide_trail_shown ? (m_legend_shown ? Prompt_Legend_Hide : Prompt_Legend_Show) : 0);
-    m_gui.Draw_Button_Help(help, 0, Level_Map_View, -1, 1.0f, "ButtonHelp");
+    // Back, and the legend's show or hide prompt while the guide trail is shown.
+    const u64 help = Help_Back | (m_guide_trail_shown ? u64(m_legend_shown ? Help_Legend_Hide : Help_Legend_Show) : 0);
+    m_gui.Draw_Button_Help(help, Level_Map_View, -1, 1.0f, "ButtonHelp");
 
     const float wave = std::clamp(1.0f - (std::sin(3.0f * m_time) + 1.0f) * 0.5f, 0.0f, 1.0f);
     if (m_guide_marker >= 0) {

@@ -52,9 +52,6 @@ namespace {
 
 constexpr s32 Overlay_View = 7;
 constexpr s32 Button_Help_View = 6;
-constexpr u32 Prompt_Teleport = 1u << 22;
-constexpr u32 Prompt_Start_Challenge = 1u << 23;
-constexpr u32 Prompt_Upgrade = 1u << 29;
 constexpr u32 Loading_Image_Render_Slot = Menu_Quad_Render_Slot;
 // The one level whose loading title names no chapter.
 constexpr u32 Untitled_Chapter_Level = 0x55456944;
@@ -65,9 +62,6 @@ constexpr s32 Result_Challenge_Room = 1;
 constexpr s32 Result_Arcade_Chapter = 2;
 constexpr s32 Result_Story_End = 3;
 constexpr s32 Result_Arcade_End = 4;
-
-
-
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -508,23 +502,23 @@ void Screen_Game::Display(float dt)
     if (m_state != State_Running || !m_game)
         return;
     Update_Loading_Overlay(dt);
-    if (const u32 prompts = Get_Play_Prompt_Flags(*m_game))
-        m_gui.Draw_Button_Help(prompts, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
+    if (const u64 prompts = Get_Play_Prompt_Flags(*m_game))
+        m_gui.Draw_Button_Help(prompts, Button_Help_View, 4, 1.0f, "ButtonHelp");
 }
 
-u32 Get_Play_Prompt_Flags(const Game_Manager& game)
+u64 Get_Play_Prompt_Flags(const Game_Manager& game)
 {
-    u32 flags = 0;
+    u64 flags = 0;
     if (game.Can_Local_Player_Teleport())
-        flags |= Prompt_Teleport;
+        flags |= Help_Teleport;
     if (game.Can_Local_Player_Upgrade())
-        flags |= Prompt_Upgrade;
+        flags |= Help_Upgrade;
     // The players stand in a challenge teleporter: the prompt to start its challenge.
     u32 level = 0;
     u32 teleporter = 0;
     game.Get_Teleporter_Activation(level, teleporter);
     if (teleporter != 0)
-        flags |= Prompt_Start_Challenge;
+        flags |= Help_Start_Challenge;
     return flags;
 }
 

@@ -123,4 +123,4 @@ JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Game(const Game_Session_Parameters&
 /// The prompts play shows (Button_Prompt flags): teleport while the local player stands on a ready
 /// teleporter station, upgrade while it can buy from a shrine, start challenge while a challenge
 /// teleporter is active; 0 for none.
-JQZ_ORVO::u32 Get_Play_Prompt_Flags(const Game_Manager& game);
+JQZ_ORVO::u64 Get_Play_Prompt_Flags(const Game_Manager& game);

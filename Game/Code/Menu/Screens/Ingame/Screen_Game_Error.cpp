@@ -14,8 +14,6 @@ namespace {
 
 constexpr s32 Error_View = 8;
 constexpr u32 Error_Control_Start = 21;
-constexpr u32 Prompt_Ok = 1u << 6;
-constexpr u32 Error_Prompt_Back = 2;
 
 } // namespace
 
@@ -78,7 +76,7 @@ void Screen_Game_Error::Display(float dt)
 {
     Menu_Screen::Display(dt);
     m_gui.Draw_Text_Id("Message", m_text_id, Text_Color::Default, true, nullptr, Error_View);
-    m_gui.Draw_Button_Help(m_invitation != 0 ? Prompt_Ok | Error_Prompt_Back : Prompt_Ok, 0, Error_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(m_invitation != 0 ? Help_Ok | Help_Back : u64(Help_Ok), Error_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Game_Error(s32 text_id, bool invitation)

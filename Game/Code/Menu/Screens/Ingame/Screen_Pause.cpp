@@ -21,13 +21,10 @@ namespace {
 
 constexpr s32 Pause_View = 8;
 constexpr u32 Control_Pause = 20;
-constexpr u32 Pause_Prompt_Select = 1;
-constexpr u32 Pause_Prompt_Back = 2;
 constexpr s32 Coop_State_Pause = 1;
 constexpr s32 Coop_State_Quit = 9;
 // The challenge lines wait until the challenge's clock has run this long.
 constexpr float Challenge_Lines_After = 0.1f;
-
 
 void Send_Coop_State(s32 state)
 {
@@ -125,7 +122,7 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Pause::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Button_Help(Pause_Prompt_Select | Pause_Prompt_Back, 0, Pause_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Help_Select | Help_Back, Pause_View, -1, 1.0f, "ButtonHelp");
 }
 
 void Screen_Pause_Quit::Enter()

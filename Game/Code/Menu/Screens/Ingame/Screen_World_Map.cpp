@@ -97,12 +97,6 @@ constexpr u32 Map_Type_Teleport = 0x28058654u; // "teleport"
 constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
-// Button help: back; back and move; back, move and select.
-constexpr u32 World_Map_Prompt_Back = 2;
-constexpr u32 World_Map_Prompt_Move = 18;
-constexpr u32 World_Map_Prompt_Select = 19;
-
-
 
 void Describe_Connection()
 {
@@ -327,7 +321,7 @@ void Screen_Ingame_World_Map::Display(float dt)
         // Outside the story the page tells what the current trial or arcade chapter asks.
         if (game->Is_Arcade() || game->Is_Challenge())
             Challenge_Desc(game->Is_Challenge() ? 2 : 1, game->Get_Current_Level_Id(), game->Get_World_Topology(), m_gui);
-        m_gui.Draw_Button_Help(World_Map_Prompt_Back, 0, World_Map_View, -1, 1.0f, "ButtonHelp");
+        m_gui.Draw_Button_Help(Help_Back, World_Map_View, -1, 1.0f, "ButtonHelp");
         return;
     }
     Ref_Ptr<Save_Game_Data> save;
@@ -359,11 +353,14 @@ void Screen_Ingame_World_Map::Display(float dt)
         Menu_Place_Title(target, sizeof(target), *topology, shown);
         m_gui.Draw_Text("TargetLevel", target, Text_Color::Default, false, nullptr, 0.0f, World_Map_View, -1, 1.0f);
     }
-    u32 help = World_Map_Prompt_Back;
-    if (m_teleporting)
-        help = m_selected != 0 && status.Has_Level(m_selected) && status.Is_Teleport_Active(m_selected) ? World_Map_Prompt_Select
-                                                                                                     : World_Map_Prompt_Move;
-    m_gui.Draw_Button_Help(help, 0, World_Map_View, -1, 1.0f, "ButtonHelp");
+    // Back; back and move; back, move and select.
+    u64 help = Help_Back;
+    if (m_teleporting) {
+        help |= Help_Move;
+        if (m_selected != 0 && status.Has_Level(m_selected) && status.Is_Teleport_Active(m_selected))
+            help |= Help_Select;
+    }
+    m_gui.Draw_Button_Help(help, World_Map_View, -1, 1.0f, "ButtonHelp");
 }
 
 } // namespace

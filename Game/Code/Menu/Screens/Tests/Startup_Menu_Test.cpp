@@ -4,6 +4,7 @@
 #include "Save_Test_Support.h"
 #include "Scripted_Controller.h"
 
+#include "Localization/Tag_DB.h"
 #include "Menu/Menu_Background.h"
 #include "Menu/Menu_Manager.h"
 #include "Online/Online_API.h"
@@ -436,44 +437,38 @@ TEST_F(Startup_Menu_Test, The_Controls_Show_The_Layout_Of_The_Device_In_Use)
     Set_Keyboard_In_Use(false);
 }
 
-TEST_F(Startup_Menu_Test, Beside_The_Keyboard_Each_Action_Names_Its_Keys)
+// Each label names the action the preset puts on its button and nothing more, on the keyboard's
+// page as on the pad's: the keys are the keyboard chart's to show.
+TEST_F(Startup_Menu_Test, Each_Label_Names_The_Action_Of_Its_Button_In_The_Preset)
 {
-    // The pad's layout points at its buttons in the picture; the keyboard's names the keys, every
-    // row of it as the default bindings give them (the moves: the letters beside the stick, the
-    // arrows beside the cross).
     const struct {
+        s32 preset;
         const char* button;
         bool pad_layout;
-        const char* keys;
+        const char* action; // its text's name, nullptr for none
     } rows[] = {
-        {"PS3LeftStick", false, " [W/A/S/D]"},
-        {"PS3Dpad", false, " [Up/Left/Down/Right]"},
-        {"PS3LeftShoulder", false, " [L]"},
-        {"PS3RightShoulder", false, " [I]"},
-        {"PS3LeftTrigger", false, " [H]"},
-        {"PS3RightTrigger", false, " [U]"},
-        {"PS3Start", false, " [Esc]"},
-        {"PS3Select", false, " [M]"},
-        {"PS3Cross", false, " [Space]"},
-        {"PS3Circle", false, " [K]"},
-        {"PS3Square", false, " [J]"},
-        {"PS3Triangle", false, " [O]"},
-        {"XBBtnX", true, ""},
-        {"XBBtnA", true, ""},
-        {"XBDpad", true, ""},
+        {0, "PS3Cross", false, "menu_controls_jump"},
+        {0, "PS3Square", false, "menu_controls_attack"},
+        {0, "PS3LeftStick", false, "menu_controls_move"},
+        {0, "PS3Dpad", false, "menu_controls_move"},
+        {0, "PS3RightShoulder", false, "menu_controls_swap_flow"},
+        {0, "PS3Select", false, "menu_controls_book"},
+        {0, "PS3Start", false, "menu_controls_pause"},
+        {1, "PS3Triangle", false, "menu_controls_swap_flow"},
+        {0, "PS3RightStick", false, nullptr},
+        {0, "XBBtnA", true, "menu_controls_jump"},
+        {0, "XBBtnX", true, "menu_controls_attack"},
+        {0, "XBRightStick", true, nullptr},
+        {0, "NoSuchButton", false, nullptr},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.button);
-        const std::string label = Controls_Label(0, r.button, r.pad_layout);
-        ASSERT_FALSE(label.empty());
-        if (r.keys[0] != 0) {
-            ASSERT_GT(label.size(), std::strlen(r.keys));
-            EXPECT_EQ(r.keys, label.substr(label.size() - std::strlen(r.keys))) << label;
-        } else {
-            EXPECT_EQ(std::string::npos, label.find('[')) << label;
-        }
+        SCOPED_TRACE(std::string(r.button) + ", preset " + std::to_string(r.preset));
+        const std::string label = Controls_Label(r.preset, r.button, r.pad_layout);
+        if (r.action)
+            EXPECT_EQ(L10n::Tag_DB::Get_Text(u32(Text(r.action)), true), label);
+        else
+            EXPECT_EQ("", label);
     }
-    EXPECT_EQ("", Controls_Label(0, "NoSuchButton", false));
 }
 
 TEST_F(Startup_Menu_Test, Help_Pages_Wrap_Both_Ways)
@@ -632,8 +627,7 @@ TEST_F(Startup_Menu_Test, An_Invitation_Accepted_At_The_Title_Or_In_The_Main_Men
 TEST_F(Startup_Menu_Test, The_Help_Names_The_Keyboard_Keys_Of_The_Current_Key_Map)
 {
     const std::string keys = Format_Keyboard_Help();
-    // The default map, its keys named as the controls page names them: W A S D to move, Space to
-    // jump, J to attack, M for the book, Escape to pause.
+    // The default map: W A S D to move, Space to jump, J to attack, M for the book, Escape to pause.
     for (const char* name : {"[W/A/S/D]", "[Space]", " [J]", " [M]", "[Esc]"})
         EXPECT_NE(std::string::npos, keys.find(name)) << name << " in\n" << keys;
     EXPECT_EQ(6, std::count(keys.begin(), keys.end(), '\n')) << "two keys to a line";

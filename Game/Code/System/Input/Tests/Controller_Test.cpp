@@ -309,7 +309,7 @@ TEST_F(Pads, KeyboardBindingsGiveTheirPadValues)
 
 TEST_F(Pads, TheKeysPromptsNameGiveTheirPadValues)
 {
-    // Prompts name Get_Pad_Value_Key's key: pressing it must give that value, also after a rebind.
+    // The key named for a pad value must give that value when pressed, also after a rebind.
     std::ofstream("KeyboardMap.ini") << "jump=Q\nbook=N,Z\nattack=P\n";
     Load_Keyboard_Map();
     EXPECT_EQ(Get_Pad_Value_Key(Pad_A), SDL_SCANCODE_RETURN);

@@ -18,6 +18,7 @@ namespace {
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
 using JQZ_ORVO::u8;
 using L10n::Tag_DB;
 
@@ -99,35 +100,67 @@ TEST_F(Prompt_Test, Markup_Tags_Resolve_To_Glyphs_Of_Both_Styles)
     EXPECT_EQ("Press [[" + G(46) + "/" + G(22) + "]] for " + G(63) + "!", std::string(Tag_DB::Get_Text(164, true)));
 }
 
+// Each prompt word's name stands for its bit, and the bit gives the word's label and glyphs.
 TEST_F(Prompt_Test, Each_Mask_Bit_Gives_Its_Prompt_In_Both_Styles)
 {
     struct Row {
+        u64 name;
         s32 bit;
         const char* label;
         s32 glyph_1;
         s32 glyph_0;
     };
     const Row rows[] = {
-        {6, "choice_ok", 43, 22}, {35, "choice_load", 43, 22}, {37, "choice_overwrite", 56, 41},
-        {38, "choice_select_device", 43, 22}, {19, "choice_book_open", 60, 24}, {7, "choice_retry", 43, 22},
-        {41, "menu_retry_challenge", 59, 42}, {42, "choice_retry", 56, 41}, {8, "choice_continue", 43, 22},
-        {9, "choice_continue_without_save", 59, 42}, {16, "choice_delete_saves", 56, 41},
-        {21, "choice_clear_save", 56, 41}, {18, "choice_pause_menu", 45, 37}, {22, "choice_teleport", 60, 24},
-        {29, "choice_upgrade", 56, 41}, {23, "choice_start_challenge", 56, 41}, {24, "choice_quit_game", 57, 23},
-        {30, "choice_legend_show", 56, 41}, {31, "choice_legend_hide", 56, 41}, {28, "choice_quit_game", 43, 22},
-        {39, "yes", 43, 22}, {40, "no", 57, 23}, {20, "choice_leaderboard_change_filter", 56, 41},
-        {34, "choice_leaderboard_my_score", 43, 22}, {17, "choice_switch_controller_cfg", 56, 41},
-        {32, "choice_prev_page", 48, 26}, {33, "choice_next_page", 51, 32},
-        {10, "choice_network_start_game", 43, 37}, {11, "choice_network_ready_up", 43, 22},
-        {13, "choice_network_show_friends", 55, 31}, {12, "choice_network_invite", 58, 36},
-        {15, "choice_network_search_refresh", 56, 41}, {14, "choice_network_show_gamer_profile_ps3", 59, 42},
-        {43, "choice_network_show_gamer_profile_ps3", 48, 26}, {2, "choice_move", 53, 39},
-        {3, "choice_move", 49, 28}, {4, "choice_move", 54, 40}, {5, "choice_change", 49, 28},
-        {0, "choice_select", 43, 22}, {1, "choice_back", 45, 23},
+        {Help_Ok, 6, "choice_ok", 43, 22},
+        {Help_Load, 35, "choice_load", 43, 22},
+        {Help_Overwrite, 37, "choice_overwrite", 56, 41},
+        {Help_Select_Device, 38, "choice_select_device", 43, 22},
+        {Help_Book_Open, 19, "choice_book_open", 60, 24},
+        {Help_Retry, 7, "choice_retry", 43, 22},
+        {Help_Retry_Challenge, 41, "menu_retry_challenge", 59, 42},
+        {Help_Retry_Upload, 42, "choice_retry", 56, 41},
+        {Help_Continue, 8, "choice_continue", 43, 22},
+        {Help_Continue_Without_Save, 9, "choice_continue_without_save", 59, 42},
+        {Help_Delete_Saves, 16, "choice_delete_saves", 56, 41},
+        {Help_Clear_Save, 21, "choice_clear_save", 56, 41},
+        {Help_Pause_Menu, 18, "choice_pause_menu", 45, 37},
+        {Help_Teleport, 22, "choice_teleport", 60, 24},
+        {Help_Upgrade, 29, "choice_upgrade", 56, 41},
+        {Help_Start_Challenge, 23, "choice_start_challenge", 56, 41},
+        {Help_Quit_Game, 24, "choice_quit_game", 57, 23},
+        {Help_Legend_Show, 30, "choice_legend_show", 56, 41},
+        {Help_Legend_Hide, 31, "choice_legend_hide", 56, 41},
+        {Help_Quit_Game_Accept, 28, "choice_quit_game", 43, 22},
+        {Help_Yes, 39, "yes", 43, 22},
+        {Help_No, 40, "no", 57, 23},
+        {Help_Leaderboard_Change_Filter, 20, "choice_leaderboard_change_filter", 56, 41},
+        {Help_Leaderboard_My_Score, 34, "choice_leaderboard_my_score", 43, 22},
+        {Help_Switch_Controller_Cfg, 17, "choice_switch_controller_cfg", 56, 41},
+        {Help_Prev_Page, 32, "choice_prev_page", 48, 26},
+        {Help_Next_Page, 33, "choice_next_page", 51, 32},
+        {Help_Network_Start_Game, 10, "choice_network_start_game", 43, 37},
+        {Help_Network_Ready_Up, 11, "choice_network_ready_up", 43, 22},
+        {Help_Network_Show_Friends, 13, "choice_network_show_friends", 55, 31},
+        {Help_Network_Invite, 12, "choice_network_invite", 58, 36},
+        {Help_Network_Search_Refresh, 15, "choice_network_search_refresh", 56, 41},
+        {Help_Network_Gamer_Profile, 14, "choice_network_show_gamer_profile_ps3", 59, 42},
+        {Help_Network_Gamer_Profile_Shoulder, 43, "choice_network_show_gamer_profile_ps3", 48, 26},
+        {Help_Move_Up_Down, 2, "choice_move", 53, 39},
+        {Help_Move_Left_Right, 3, "choice_move", 49, 28},
+        {Help_Move, 4, "choice_move", 54, 40},
+        {Help_Change, 5, "choice_change", 49, 28},
+        {Help_Select, 0, "choice_select", 43, 22},
+        {Help_Back, 1, "choice_back", 45, 23},
     };
+    u64 named = 0;
     for (const Row& row : rows) {
+        EXPECT_EQ(u64(1) << row.bit, row.name) << "bit " << row.bit;
+        EXPECT_EQ(0u, named & row.name) << "bit " << row.bit << " has two names";
+        named |= row.name;
         const u32 low = row.bit < 32 ? 1u << row.bit : 0;
         const u32 high = row.bit < 32 ? 0 : 1u << (row.bit - 32);
+        EXPECT_EQ(low, Help_Low(row.name));
+        EXPECT_EQ(high, Help_High(row.name));
         EXPECT_EQ(G(row.glyph_1) + "/" + G(row.glyph_0) + " " + row.label, Build(low, high)) << "bit " << row.bit;
     }
     for (s32 bit : {25, 26, 27, 36, 44, 50, 63}) {
@@ -164,50 +197,45 @@ TEST_F(Prompt_Test, Format_Puts_The_Text_Before_Or_After_The_Glyphs)
         << "an action without a button and a string id outside the table";
 }
 
-TEST_F(Prompt_Test, A_Keyboard_Player_Reads_The_Keys_Of_Every_Prompt)
+// Prompts and tags show the pad's glyphs whichever device is in use: a keyboard player learns
+// which key gives each button on the controls page.
+TEST_F(Prompt_Test, A_Keyboard_Player_Reads_The_Pads_Glyphs)
 {
-    // The default key map: jump Space, attack J, smite O, shield L, swap I, book M.
-    Set_Keyboard_In_Use(true);
+    const std::string select = G(43) + "/" + G(22) + " choice_select";
+    const std::string back = G(45) + "/" + G(23) + " choice_back";
     struct Row {
-        u32 low, high;
-        const char* text;
+        u64 bits;
+        std::string text;
     };
     const Row rows[] = {
-        {1, 0, "[Enter] choice_select"},
-        {2, 0, "[Esc] choice_back"},
-        {1u << 6 | 3u, 0, "[Enter] choice_ok  [Enter] choice_select  [Esc] choice_back"},
-        {0, 128 | 256, "[Enter] yes  [Esc] no"},
-        {1u << 2, 0, "[W/S] choice_move"},
-        {1u << 4, 0, "[W/A/S/D] choice_move"},
-        {1u << 5, 0, "[A/D] choice_change"},
-        {1u << 18, 0, "[Esc] choice_pause_menu"},
-        {1u << 19, 0, "[M] choice_book_open"},
-        {0, 1u << 5, "[J] choice_overwrite"},
-        {1u << 0 | 1u << 31, 0, "[J] choice_legend_hide  [Enter] choice_select"},
-        {0, 1u << 0, "[L] choice_prev_page"},
+        {Help_Select | Help_Back, select + "  " + back},
+        {Help_Ok | Help_Select | Help_Back, G(43) + "/" + G(22) + " choice_ok  " + select + "  " + back},
+        {Help_Yes | Help_No, G(43) + "/" + G(22) + " yes  " + G(57) + "/" + G(23) + " no"},
+        {Help_Move | Help_Back, G(54) + "/" + G(40) + " choice_move  " + back},
+        {Help_Change, G(49) + "/" + G(28) + " choice_change"},
+        {Help_Pause_Menu | Help_Book_Open | Help_Quit_Game,
+         G(60) + "/" + G(24) + " choice_book_open  " + G(45) + "/" + G(37) + " choice_pause_menu  " + G(57) + "/" +
+             G(23) + " choice_quit_game"},
+        {Help_Overwrite | Help_Prev_Page, G(56) + "/" + G(41) + " choice_overwrite  " + G(48) + "/" + G(26) +
+                                              " choice_prev_page"},
     };
-    for (const Row& row : rows) {
-        const std::string text = Build(row.low, row.high);
-        EXPECT_EQ(row.text, text) << std::hex << row.low << " " << row.high;
-        EXPECT_EQ(std::string::npos, text.find('\xEF')) << "no pad glyph in " << text;
-    }
-    char text[64];
-    EXPECT_EQ("choice_ok [Enter]", std::string(Button_Prompt::Format({text, sizeof(text)}, 22, 79, 1)));
-    EXPECT_EQ("[J] choice_upgrade", std::string(Button_Prompt::Format({text, sizeof(text)}, 1, 90, 0)));
-    EXPECT_EQ("[Enter]", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_A))));
-    EXPECT_EQ("[A/D]", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_Left_X))));
-    EXPECT_EQ("", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_Right_X))));
-
-    // Texts with control tags name the keys too; symbols stay pictures.
     Game_Tag_DB resolver;
-    EXPECT_EQ("[Space]", std::string(resolver.Resolve_Tag("CONTROL_JUMP"))) << "in play A is the jump key";
-    EXPECT_EQ("[Enter]", std::string(resolver.Resolve_Tag("TITLE_SCREEN_START")));
-    EXPECT_EQ(G(64), std::string(resolver.Resolve_Tag("SYMBOL_FLOW")));
-
-    // Back on the pad the glyphs return.
-    Set_Keyboard_In_Use(false);
-    EXPECT_EQ(G(43) + "/" + G(22) + " choice_select", Build(1, 0));
-    EXPECT_EQ(G(46) + "/" + G(22), std::string(resolver.Resolve_Tag("CONTROL_JUMP")));
+    for (const bool keyboard : {true, false}) {
+        Set_Keyboard_In_Use(keyboard);
+        SCOPED_TRACE(keyboard ? "keyboard in use" : "pad in use");
+        for (const Row& row : rows) {
+            const std::string text = Build(Help_Low(row.bits), Help_High(row.bits));
+            EXPECT_EQ(row.text, text) << std::hex << row.bits;
+            EXPECT_EQ(std::string::npos, text.find('[')) << text;
+        }
+        char text[64];
+        EXPECT_EQ("choice_ok " + G(43) + "/" + G(22), std::string(Button_Prompt::Format({text, sizeof(text)}, 22, 79, 1)));
+        EXPECT_EQ(G(56) + "/" + G(41) + " choice_upgrade",
+                  std::string(Button_Prompt::Format({text, sizeof(text)}, 1, 90, 0)));
+        EXPECT_EQ(G(46) + "/" + G(22), std::string(resolver.Resolve_Tag("CONTROL_JUMP")));
+        EXPECT_EQ(G(43) + "/" + G(37), std::string(resolver.Resolve_Tag("TITLE_SCREEN_START")));
+        EXPECT_EQ(G(64), std::string(resolver.Resolve_Tag("SYMBOL_FLOW")));
+    }
 }
 
 TEST(Button_Label_Mapping_Test, Finds_Names_Key_Pictures_And_Glyphs)
