@@ -95,9 +95,11 @@ namespace {
 // The menus' palettes: the title's dusk, the main menu's day, the pause's night.
 const u32 g_menu_palettes[Menu_Background_Kinds] = {0, 1, 2};
 
-// The menus' texts stand on their backgrounds in any colour brighter than a dim grey: the scenes
-// are painted dark enough for every line to read over them.
-constexpr float Menu_Brightness = 0.14f;
+// How bright each scene is painted. The title's dusk and the pause's night lie under texts of their
+// own and under the veils over the game, dark enough for any line to read over them. The main
+// menus' day is a day: its lines stand on the menus' panels, and its landmarks show as dark shapes
+// against its sky.
+constexpr float Menu_Brightness[Menu_Background_Kinds] = {0.14f, Menu_Day_Brightness, 0.14f};
 
 void Dim(Picture& p, float brightness)
 {
@@ -166,7 +168,7 @@ Picture Paint_Menu_Sky(u32 kind)
     Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.08f, palette.sun);
     // The far range belongs to the sky: it moves with it.
     Lay_At_Foot(p, Paint_Scenery_Texture(Menu_Range(kind)));
-    Dim(p, Menu_Brightness);
+    Dim(p, Menu_Brightness[kind % Menu_Background_Kinds]);
     return p;
 }
 
@@ -189,7 +191,7 @@ Picture Paint_Menu_Hills(u32 kind)
     woods.seed = 0x6A00u + kind;
     woods.colours = {Menu_Argb(palette.ground), Menu_Argb(Lighter(palette.ground, 0.25f))};
     Lay_At_Foot(p, Paint_Scenery_Texture(woods));
-    Dim(p, Menu_Brightness);
+    Dim(p, Menu_Brightness[kind % Menu_Background_Kinds]);
     return p;
 }
 
@@ -237,13 +239,13 @@ void Glow(Picture& p, float cx, float cy, float radius, Colour c, float strength
         }
 }
 
-// The landmarks are painted as dim as the scenes they stand in (their lights a little brighter),
-// dark against the day sky so that they read as shapes on the crest.
+// The landmarks are dark shapes against the day sky, so that they read on the crest; their lights
+// glow as bright as the day's sun at most.
 const Colour g_landmark = {0.025f, 0.028f, 0.04f};
-const Colour g_fire = {0.22f, 0.12f, 0.04f};
-const Colour g_warm = {0.2f, 0.12f, 0.05f};
-const Colour g_beacon = {0.2f, 0.2f, 0.13f};
-const Colour g_gold = {0.21f, 0.17f, 0.07f};
+const Colour g_fire = {0.55f, 0.3f, 0.1f};
+const Colour g_warm = {0.5f, 0.3f, 0.12f};
+const Colour g_beacon = {0.5f, 0.5f, 0.33f};
+const Colour g_gold = {0.52f, 0.42f, 0.17f};
 
 // The lowest a landmark's foot stands: where the range dips lower the landmark stands on a knoll
 // of the range's stone, so that it rises well above the hills in front, which drift across it.

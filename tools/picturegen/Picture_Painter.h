@@ -31,9 +31,11 @@ extern const JQZ_ORVO::u32 Loading_Picture_Ids[Loading_Picture_Count];
 
 /// The menus' backgrounds, in layers that move apart: the sky (opaque) and a band of hills over
 /// a clear sky (the layer in front). Kind 0 is the title's dusk, 1 the main menu's day, 2 the
-/// pause's night, all painted dim so that the menus' texts read over them. Twice as wide as the
-/// screen so that a layer can pan across it.
+/// pause's night; the dusk and the night painted dim so that texts read over them, the day at
+/// Menu_Day_Brightness (its lines stand on the menus' panels). Twice as wide as the screen so that
+/// a layer can pan across it.
 constexpr JQZ_ORVO::u32 Menu_Background_Kinds = 3;
+constexpr float Menu_Day_Brightness = 0.6f;
 constexpr JQZ_ORVO::u32 Menu_Background_Width = 512;
 constexpr JQZ_ORVO::u32 Menu_Background_Height = 144;
 Picture Paint_Menu_Sky(JQZ_ORVO::u32 kind);
@@ -43,8 +45,8 @@ Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
 /// range (each twice, half the picture apart: one of each is always on screen), and is clear
 /// elsewhere. Each holds the one before it and one more: 1 the fields' gate,
 /// 2 the hollow's camp fire, 3 the under-ways' tower, 4 the heights' beacon, 5 the last gate lit,
-/// its light rising to the top of the sky: the story done. Dim like the scenes, their lights a
-/// little brighter.
+/// its light rising to the top of the sky: the story done. Dark shapes, their lights no brighter
+/// than the day's sun.
 constexpr JQZ_ORVO::u32 Menu_Progress_Count = 5;
 Picture Paint_Menu_Progress(JQZ_ORVO::u32 progress);
 /// The top row of the day sky's far range at column x: the crest the landmarks stand on.

@@ -6,14 +6,17 @@ local function box(page, name, left, right, top, bottom, horz, vert, multi, line
             line_height = line_height or 0, line_spacing_factor = spacing or 1}
 end
 
+-- The tutorial and story pages stand low, under the HUD's tip box (which stays shown beside them),
+-- above the game's prompt line.
 local function tutorial_page(page)
+    local down = 0.2
     return {
-        box(page, "Background", -1.0, 1.0, 0.55, -0.55, HORZ_CENTER, VERT_CENTER),
-        box(page, "Icon", -0.92, -0.52, 0.42, 0.02, HORZ_CENTER, VERT_CENTER),
-        box(page, "Title", -0.42, 0.92, 0.45, 0.33, HORZ_LEFT, VERT_CENTER),
-        box(page, "Message", -0.42, 0.92, 0.26, -0.32, HORZ_LEFT, VERT_TOP, true, 0.09, 1),
-        box(page, "MessageStatus", -0.9, 0.9, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
-        box(page, "ButtonHelp", -0.9, 0.9, -0.38, -0.5, HORZ_RIGHT, VERT_CENTER),
+        box(page, "Background", -1.0, 1.0, 0.55 - down, -0.55 - down, HORZ_CENTER, VERT_CENTER),
+        box(page, "Icon", -0.92, -0.52, 0.42 - down, 0.02 - down, HORZ_CENTER, VERT_CENTER),
+        box(page, "Title", -0.42, 0.92, 0.45 - down, 0.33 - down, HORZ_LEFT, VERT_CENTER),
+        box(page, "Message", -0.42, 0.92, 0.26 - down, -0.32 - down, HORZ_LEFT, VERT_TOP, true, 0.09, 1),
+        box(page, "MessageStatus", -0.9, 0.9, 0.1 - down, -0.1 - down, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+        box(page, "ButtonHelp", -0.9, 0.9, -0.38 - down, -0.5 - down, HORZ_RIGHT, VERT_CENTER),
     }
 end
 
@@ -221,7 +224,9 @@ for _, page in ipairs({"ModeSelectSinglePlayer", "ModeSelectMultiPlayer"}) do
         box(page, "GameStatsPlayTimeValue", 0.65, 1.1, 0.0, -0.08, HORZ_RIGHT, VERT_CENTER),
         box(page, "GameStatsCheckpointName", 0.2, 1.1, -0.12, -0.2, HORZ_LEFT, VERT_CENTER),
         box(page, "GameStatsCheckpointValue", 0.2, 1.1, -0.22, -0.4, HORZ_LEFT, VERT_TOP, true, 0.08, 1),
-        box(page, "ButtonHelp", -1.2, 1.2, -0.62, -0.7, HORZ_RIGHT, VERT_CENTER),
+        -- The prompts end at the panel's right edge and may reach out past its left one: the longest
+        -- (a saved slot's, in French) stays on one line.
+        box(page, "ButtonHelp", -1.7, 1.2, -0.62, -0.7, HORZ_RIGHT, VERT_CENTER),
     }) do
         table.insert(coop_menu_boxes, b)
     end

@@ -48,7 +48,7 @@ TEST_F(Hud_Boss_Frame_Test, The_Golems_Bar_And_Name_Show_In_Its_Fight)
                            {"TESSERY_RANDOM_SEED", "66"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     ASSERT_NO_FATAL_FAILURE(Load("fight"));
-    // The bar's fill along its left part; the bar's back, in the lists' navy, along its right end.
+    // The bar's fill along its left part; the bar's back, in the boxes' navy, along its right end.
     const int bar = Count_In([](const Rgb&) { return true; }, -0.75, -0.3, 0.885, 0.915);
     EXPECT_GT(Count_In(Is_Red, -0.75, -0.3, 0.885, 0.915), bar * 9 / 10) << "the bar is filled";
     EXPECT_GT(Count_In([](const Rgb& c) { return Is_Dark(c) && c.b > c.r; }, 0.7, 0.77, 0.885, 0.915), 0)

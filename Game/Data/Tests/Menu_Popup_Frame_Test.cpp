@@ -41,17 +41,18 @@ TEST_F(Menu_Popup_Frame_Test, Map_Hint_Draws_Its_Box_And_Its_Title_In_The_Title_
     ASSERT_EQ(Width, m_pixels->w);
     ASSERT_EQ(Height, m_pixels->h);
 
-    // The box (-1 to 1, 0.55 to -0.55): dark inside, away from its texts; the sky beside it.
+    // The box (-1 to 1, 0.35 to -0.75, low under the HUD's tip box): dark inside, away from its
+    // texts; the sky beside it.
     struct Point {
         const char* what;
         double x, y;
         bool dark;
     } points[] = {
-        {"box, right of the title", 0.8, 0.5, true},
-        {"box, below the message", 0.5, -0.3, true},
-        {"box, left edge", -0.97, 0.5, true},
-        {"sky right of the box", 1.1, 0.5, false},
-        {"sky left of the box", -1.1, 0.5, false},
+        {"box, right of the title", 0.8, 0.3, true},
+        {"box, below the message", 0.5, -0.5, true},
+        {"box, left edge", -0.97, 0.3, true},
+        {"sky right of the box", 1.1, 0.3, false},
+        {"sky left of the box", -1.1, 0.3, false},
     };
     for (const Point& p : points) {
         const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
@@ -59,12 +60,12 @@ TEST_F(Menu_Popup_Frame_Test, Map_Hint_Draws_Its_Box_And_Its_Title_In_The_Title_
         EXPECT_EQ(p.dark, dark) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
 
-    // The title "The map", left-aligned at -0.42 in its line from 0.45 down to 0.33: strokes inside
+    // The title "The map", left-aligned at -0.42 in its line from 0.25 down to 0.13: strokes inside
     // the line near its left, none above the line, none left of it, none past a short title's end.
-    EXPECT_GT(Ink_In(-0.42, -0.1, 0.33, 0.45), 20) << "no title strokes in the title line";
-    EXPECT_EQ(0, Ink_In(-0.42, 0.9, 0.47, 0.53)) << "strokes above the title line";
-    EXPECT_EQ(0, Ink_In(-0.5, -0.45, 0.33, 0.45)) << "strokes left of the title box";
-    EXPECT_EQ(0, Ink_In(0.2, 0.9, 0.33, 0.45)) << "the title runs too far: glyphs too wide";
-    // The message's first line starts under the title, in the message box from 0.26 down.
-    EXPECT_GT(Ink_In(-0.42, 0.2, 0.17, 0.26), 20) << "no message strokes in its first line";
+    EXPECT_GT(Ink_In(-0.42, -0.1, 0.13, 0.25), 20) << "no title strokes in the title line";
+    EXPECT_EQ(0, Ink_In(-0.42, 0.9, 0.27, 0.33)) << "strokes above the title line";
+    EXPECT_EQ(0, Ink_In(-0.5, -0.45, 0.13, 0.25)) << "strokes left of the title box";
+    EXPECT_EQ(0, Ink_In(0.2, 0.9, 0.13, 0.25)) << "the title runs too far: glyphs too wide";
+    // The message's first line starts under the title, in the message box from 0.06 down.
+    EXPECT_GT(Ink_In(-0.42, 0.2, -0.03, 0.06), 20) << "no message strokes in its first line";
 }

@@ -20,8 +20,9 @@ struct Prompt_Line {
     double blank_x0, blank_x1;
 };
 
-/// Light strokes over the dark page.
-inline bool Is_Prompt_Ink(const Rgb& c) { return c.r > 0x70 && c.g > 0x70 && c.b > 0x70; }
+/// The prompts' white strokes, brighter than any ground of the menus (their scenes stay dim or,
+/// the main menus' day, under 0xA0; their panels are a pale slate).
+inline bool Is_Prompt_Ink(const Rgb& c) { return c.r > 0xB0 && c.g > 0xB0 && c.b > 0xB0; }
 
 /// Ink pixels of the capture in the menu rectangle [x0, x1] x [y_low, y_high].
 inline int Prompt_Ink_In(const SDL_Surface& pixels, double x0, double x1, double y_low, double y_high)

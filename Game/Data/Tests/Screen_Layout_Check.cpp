@@ -92,6 +92,30 @@ const char* Clash(const Drawn_Text& first, const Drawn_Text& second)
     return found;
 }
 
+/// The last line's word when a prompt line (keys in brackets and their words, starting or ending
+/// with a key) wrapped and left it alone on its line; empty otherwise. Lines and words are told
+/// apart as the reading does.
+std::string Lone_Last_Word(const Drawn_Text& t)
+{
+    if (t.glyphs.empty() || t.text.empty() || (t.text.front() != '[' && t.text.back() != ']'))
+        return {};
+    size_t last_line = 0;
+    float height = 0;
+    for (size_t i = 1; i < t.glyphs.size(); ++i)
+        if (t.glyphs[i].y1 < t.glyphs[i - 1].y0)
+            last_line = i;
+    if (last_line == 0)
+        return {};
+    for (const Rect& g : t.glyphs)
+        height = std::max(height, g.y1 - g.y0);
+    for (size_t i = last_line + 1; i < t.glyphs.size(); ++i)
+        if (t.glyphs[i].x0 - t.glyphs[i - 1].x1 > height / 3)
+            return {};
+    // The reading put one space where the line broke: the word is what follows the last space.
+    const size_t space = t.text.find_last_of(' ');
+    return space == std::string::npos ? t.text : t.text.substr(space + 1);
+}
+
 } // namespace
 
 Built_Font::Built_Font() = default;
@@ -227,6 +251,9 @@ std::vector<std::string> Problems(const std::vector<Drawn_Text>& texts, const st
             if (cx > c.x0 && cx < c.x1 && cy > c.y0 && cy < c.y1 &&
                 (b.x0 < c.x0 - Slack || b.x1 > c.x1 + Slack || b.y0 < c.y0 - Slack || b.y1 > c.y1 + Slack))
                 problems.push_back(Quote(t) + " runs out of " + c.name + " " + Describe(c));
+        const std::string lone = Lone_Last_Word(t);
+        if (!lone.empty())
+            problems.push_back(Quote(t) + " wraps and leaves \"" + lone + "\" alone on its last line");
     }
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j)

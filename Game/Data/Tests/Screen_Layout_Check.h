@@ -69,7 +69,8 @@ bool Background_Panel(const Menu_Background& background, Rect& out);
 /// What is wrong with the texts: a glyph out of the picture (not asked of scrolling texts, which
 /// come in and go out at its edges); a text whose middle lies on one of the containers but which
 /// runs past its edge; a glyph of one text over a glyph of another, or so close beside it in a
-/// line that the two read as one word.
+/// line that the two read as one word; a prompt line that wraps with one word alone on its last
+/// line.
 std::vector<std::string> Problems(const std::vector<Drawn_Text>& texts, const std::vector<Rect>& containers,
                                   bool scrolling = false);
 

@@ -659,6 +659,11 @@ TEST_F(Screen_Layout_Test, Every_Popup_Page_Fits_In_Every_Language)
                 Layout_Check::Read_Cache_Texts(*popups.Get_Font_Cache(), m_font, texts);
                 EXPECT_GE(texts.size(), 2u) << m_language << ", " << where << ": no title, text or prompt";
                 const Layout_Check::Rect panel = {box->left, box->bottom, box->right, box->top, "the popup"};
+                // The HUD's tip stays shown beside a page: its box is clear of the page's.
+                const Layout_Check::Rect tip = Box_Rect("InGame", "HUDTipBG");
+                EXPECT_TRUE(std::min(panel.x1, tip.x1) <= std::max(panel.x0, tip.x0) ||
+                            std::min(panel.y1, tip.y1) <= std::max(panel.y0, tip.y0))
+                    << where << ": the page lies under the HUD's tip box";
                 for (const std::string& problem : Layout_Check::Problems(texts, {panel}))
                     ADD_FAILURE() << m_language << ", " << where << ": " << problem;
                 for (const Layout_Check::Drawn_Text& text : texts)

@@ -4,6 +4,7 @@
 // box of their own.
 #include "Menu_Frame_Fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <SDL.h>
 #include <iterator>
@@ -119,3 +120,59 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     EXPECT_GT(Count_In(Is_Gold, -0.9, 0.9, -0.45, -0.05), 5) << "the question's chosen answer";
 }
 
+
+// Paused in the level's first step, the loading picture (full and bright then) holds still under the
+// page: the menus' veil lies over it as over the level, so that every line of the pause reads, the
+// dim ones on the picture's bright sky and orange included.
+TEST_F(Screen_Pause_Frame_Test, A_Pause_As_The_Level_Starts_Reads_Over_The_Held_Loading_Picture)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string start = m_run.Dir() + "/start.bmp";
+    const std::string capture = m_run.Dir() + "/pause.bmp";
+    Program_Run::Options options;
+    options.paced = true;
+    // The load screen's least time holds the picture at full strength until play begins.
+    options.skip_level_waits = false;
+    options.arguments.push_back("-startup_level:levels.meadow_gate");
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/end.bmp"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=Game_Manager: state_gameplay,Capture=" + start +
+                                                        ":1,Escape,Screen=Screen_Pause,F13:90,Capture=" + capture +
+                                                        ":1"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    ASSERT_NE(std::string::npos, m_run.Console().find("## Local system wants to pause the game (reason 3)"))
+        << m_run.Console();
+
+    auto luma = [](const Rgb& c) { return (2 * c.r + 5 * c.g + c.b) / 8; };
+    // The four lines' bands (as above), across the picture's middle.
+    const double tops[] = {0.37, 0.25, 0.13, 0.01};
+    const double x0 = -0.4, x1 = 0.4;
+    // A band's ground: its median brightness (a line's strokes are a few of its pixels).
+    auto ground_of = [&](double top) {
+        std::vector<int> lumas;
+        for (int py = Pixel_Y(top); py <= Pixel_Y(top - 0.1); ++py)
+            for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
+                lumas.push_back(luma(At(px, py)));
+        std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
+        return lumas[lumas.size() / 2];
+    };
+    // As play begins the picture stands bright behind where the lines come.
+    m_pixels = Testing::Load_Capture(start);
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    for (const double top : tops)
+        EXPECT_GE(ground_of(top), 0x50) << top << ": no loading picture held as the pause opens";
+    SDL_FreeSurface(m_pixels);
+
+    m_pixels = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    for (const double top : tops) {
+        SCOPED_TRACE(top);
+        const int ground = ground_of(top);
+        EXPECT_LT(ground, 0x40) << "the picture is not veiled under the line";
+        // Readable: strokes of the line's warm ink well above its ground.
+        const int ink = Count_In([&](const Rgb& c) { return c.r > c.b + 0x20 && luma(c) > ground + 0x28; }, x0, x1,
+                                 top - 0.1, top);
+        EXPECT_GT(ink, 20) << "the line does not stand out of its ground " << ground;
+    }
+}

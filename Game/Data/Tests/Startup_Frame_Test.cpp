@@ -138,14 +138,18 @@ protected:
         ASSERT_EQ(Width, m_pixels->w);
         ASSERT_EQ(Height, m_pixels->h);
     }
-    // Text pixels in the area: any colour over the black menus (lines not selected are dim).
+    // Text pixels in the area: the lines' amber and gold, or the white of the other texts, which
+    // no ground of the menus reaches (their scenes stay dim or, the main menus' day, under 0xA0;
+    // their panels are a pale slate).
     int Ink_In(const Area& a) const
     {
         int n = 0;
         for (int py = Pixel_Y(a.y_high); py <= Pixel_Y(a.y_low); ++py)
             for (int px = Pixel_X(a.x0); px <= Pixel_X(a.x1); ++px) {
                 const Testing::Rgb c = Testing::Pixel_At(*m_pixels, px, py);
-                n += std::max(c.r, std::max(c.g, c.b)) > 0x28;
+                const bool warm = c.r > 0x50 && c.r > c.b + 0x40;
+                const bool white = c.r > 0xB0 && c.g > 0xB0 && c.b > 0xB0;
+                n += warm || white;
             }
         return n;
     }
@@ -292,7 +296,9 @@ TEST_F(Startup_Frame_Test, The_Title_And_The_Main_Menu_Stand_On_Their_Own_Scenes
         return most >= 6 && most <= 0x28;
     };
     const auto dusk = [](const int c[3]) { return c[0] >= 12 && c[0] <= 0x28 && c[0] > c[2]; };
-    const auto day = [](const int c[3]) { return c[2] >= 16 && c[2] <= 0x28 && c[2] > c[0]; };
+    // The main menus' day: a lit blue sky over lit green hills.
+    const auto day = [](const int c[3]) { return c[2] >= 0x60 && c[2] <= 0xA0 && c[2] > c[0] + 0x30; };
+    const auto lit_hills = [](const int c[3]) { return c[1] >= 0x30 && c[1] <= 0xA0 && c[1] > c[0] + 0x20 && c[1] > c[2] + 0x20; };
     const auto gold = [](const int c[3]) { return c[0] > 0x80 && c[1] > 0x50 && c[0] > c[2] + 0x30; };
     const auto light = [](const int c[3]) { return c[0] > 0xB0 && c[1] > 0xB0 && c[2] > 0x80; };
     const auto violet = [](const int c[3]) { return c[2] > 0x60 && c[2] > c[1] + 0x30; };
@@ -305,7 +311,7 @@ TEST_F(Startup_Frame_Test, The_Title_And_The_Main_Menu_Stand_On_Their_Own_Scenes
     };
     const Spot main_menu[] = {
         {"the day sky at the top left", -1.5, 0.8, +day},
-        {"the hills at the bottom left", -1.5, -0.9, +dim_not_black},
+        {"the hills at the bottom left", -1.5, -0.9, +lit_hills},
     };
     struct Screen {
         const char* capture;

@@ -155,3 +155,28 @@ TEST_F(Text_Tables_Test, A_Copy_Of_The_Data_Without_One_Prompt_Names_That_Prompt
     EXPECT_EQ("button prompts", missing[0].table);
     EXPECT_EQ("strings_fr", missing[0].block);
 }
+
+// The leaderboard's count stands after its label in every language ("Entries: 1"), so that one
+// entry reads as well as many: no noun follows the number in a plural it may not take.
+TEST_F(Text_Tables_Test, The_Leaderboard_Count_Reads_For_One_Entry_In_Every_Language)
+{
+    const s32 id = Localization_Ids::Find_String_Id("leaderboard_total_rows");
+    ASSERT_GE(id, 0);
+    Tag_DB::Reset();
+    Tag_DB::Set_Table_Size(u32(l10n__ID_COUNT__), Localization_Ids::Get_Tag_Id);
+    for (s32 i = 0; i < Languages::Language_Count; ++i)
+        Tag_DB::Add_Language_Block(Languages::g_language_table[i].key,
+                                   new L10n::Language_Text_Block(m_payloads.at(Block_Names[i])));
+    for (s32 i = 0; i < Languages::Language_Count; ++i) {
+        const std::string text = Tag_DB::Get_Text_In_Language(Languages::g_language_table[i].key, u32(id), false);
+        SCOPED_TRACE(std::string(Block_Names[i]) + ": \"" + text + "\"");
+        const size_t at = text.find("%s");
+        ASSERT_NE(std::string::npos, at) << "no place for the count";
+        EXPECT_EQ(std::string::npos, text.find('%', at + 2)) << "a second placeholder";
+        EXPECT_EQ(text.size(), at + 2) << "words after the count";
+        EXPECT_GT(at, 0u) << "no label before the count";
+    }
+    const std::string french = Tag_DB::Get_Text_In_Language(Languages::g_language_table[3].key, u32(id), false);
+    EXPECT_EQ("Entrées : %s", french);
+    Tag_DB::Reset();
+}

@@ -1,6 +1,7 @@
 // Tests of the menus' pictures: the locked page and the controls; the DDS file is what the texture
-// reader expects; the description packs with the shared blocks it names; the screen pictures: dim
-// menu layers that wrap, the title's emblem, the cursor and the brightness chart.
+// reader expects; the description packs with the shared blocks it names; the screen pictures: menu
+// layers that wrap (dim, the main menus' day lit), the title's emblem, the cursor and the brightness
+// chart.
 #include "Picture_Painter.h"
 
 #include "Packer.h"
@@ -95,10 +96,24 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_A_Page_A
     for (u32 k = 0; k < Menu_Background_Kinds; ++k) {
         SCOPED_TRACE(k);
         const Picture sky = Paint_Menu_Sky(k), hills = Paint_Menu_Hills(k);
-        // Dim enough for any text to read over them.
-        for (const Picture* p : {&sky, &hills})
-            for (size_t t = 0; t < p->texels.size(); t += 4)
-                ASSERT_LE(std::max({p->texels[t], p->texels[t + 1], p->texels[t + 2]}), 0x24) << t;
+        if (k == 1) {
+            // The main menus' day: a lit sky behind their panels, on which the landmarks' dark
+            // shapes read (its middle rows at least a mid blue), and no texel so bright that the
+            // white prompts and titles drawn over it without a panel would fade.
+            const u32 middle = sky.height / 2;
+            for (u32 x = 0; x < sky.width; x += 8) {
+                const u8* t = &sky.texels[(size_t(middle) * sky.width + x) * 4];
+                ASSERT_GE(t[0], 0x60) << "column " << x << ": a dark sky";
+            }
+            for (const Picture* p : {&sky, &hills})
+                for (size_t t = 0; t < p->texels.size(); t += 4)
+                    ASSERT_LE(std::max({p->texels[t], p->texels[t + 1], p->texels[t + 2]}), 0xA0) << t;
+        } else {
+            // Dim enough for any text to read over them.
+            for (const Picture* p : {&sky, &hills})
+                for (size_t t = 0; t < p->texels.size(); t += 4)
+                    ASSERT_LE(std::max({p->texels[t], p->texels[t + 1], p->texels[t + 2]}), 0x24) << t;
+        }
         // The sky is opaque; the hills clear above them and solid at the bottom, and their outline
         // meets itself across the edges, so that a drifting layer shows no seam.
         EXPECT_EQ(255, sky.texels[3]);
@@ -186,7 +201,7 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_A_Page_A
 
 // The main menu's journey: each picture keeps the landmarks of the one before and adds one, standing
 // on the day sky's far range and rising above the highest crest of the hills in front, so that it
-// is seen wherever the layers have drifted; clear elsewhere and as dim as the scenes.
+// is seen wherever the layers have drifted; clear elsewhere and no brighter than the day's sun.
 TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menus_Far_Range)
 {
     auto alpha = [](const Picture& p, u32 x, u32 y) { return p.texels[(size_t(y) * p.width + x) * 4 + 3]; };
@@ -208,6 +223,10 @@ TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menu
             << "column " << x;
     }
 
+    // No landmark's texel outshines the day's brightest (its sun).
+    u8 sky_brightest = 0;
+    for (size_t t = 0; t < sky.texels.size(); t += 4)
+        sky_brightest = std::max({sky_brightest, sky.texels[t], sky.texels[t + 1], sky.texels[t + 2]});
     Picture before = Paint_Menu_Progress(0);
     ASSERT_EQ(std::vector<u8>(before.texels.size(), 0), before.texels) << "nothing reached: nothing drawn";
     for (u32 p = 1; p <= Menu_Progress_Count; ++p) {
@@ -226,7 +245,7 @@ TEST(Picture_Painter_Test, Each_Chapter_Reached_Adds_A_Landmark_On_The_Main_Menu
                 if (alpha(now, x, y) == 0)
                     continue;
                 ++drawn;
-                ASSERT_LE(std::max({now.texels[at], now.texels[at + 1], now.texels[at + 2]}), 0x38) << x << ", " << y;
+                ASSERT_LE(std::max({now.texels[at], now.texels[at + 1], now.texels[at + 2]}), sky_brightest) << x << ", " << y;
                 if (alpha(before, x, y) != 0) {
                     ASSERT_EQ(0, std::memcmp(&before.texels[at], &now.texels[at], 4)) << "kept from before: " << x << ", " << y;
                     continue;

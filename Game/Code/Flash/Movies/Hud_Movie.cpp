@@ -224,7 +224,7 @@ void Hud_Movie::Make_Quads()
         return;
     if (!Get_Menu_Layers())
         return;
-    const JQZ_ORVO::u32 back = Generate_MiniMD5("MENU_BG_LIST");
+    const JQZ_ORVO::u32 back = Generate_MiniMD5("HUD_BAR_BACK");
     const JQZ_ORVO::u32 keys[2] = {Generate_MiniMD5("HUD_HEALTH"), Generate_MiniMD5("HUD_FLOW")};
     const Bar bars[2] = {Health_Bar, Flow_Bar};
     for (int p = 0; p < m_players; ++p)

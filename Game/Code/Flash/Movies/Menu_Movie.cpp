@@ -4,6 +4,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Hud/Hud_Text.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 #include "Game/Overlay/Menu_Layers.h"
 
 #include <algorithm>
@@ -18,6 +19,13 @@ namespace {
 
 /// Menu layer 2: over the game and the HUD, under the menus' panels and texts.
 constexpr int Background_View = 7;
+/// The menus' movie draws after the whole of its layer (the loading pictures and titles of a level
+/// starting under a page included), as the render sequence puts its layer after view 7: its quads
+/// take the slots above the layer's texts, back to front.
+constexpr JQZ_ORVO::u32 Sky_Slot = Menu_Font_Cache::Text_Render_Slot + 1;
+constexpr JQZ_ORVO::u32 Landmark_Slot = Sky_Slot + 1;
+constexpr JQZ_ORVO::u32 Hills_Slot = Sky_Slot + 2;
+constexpr JQZ_ORVO::u32 Emblem_Slot = Sky_Slot + 3;
 constexpr float Half_Width = 16.0f / 9.0f;
 /// A layer's picture is twice as wide as the screen.
 constexpr float Layer_Width = 4.0f * Half_Width;
@@ -99,19 +107,17 @@ void Menu_Movie::Make_Quads()
             std::snprintf(key, sizeof key, l == 0 ? "MENU_SKY_%d" : "MENU_HILLS_%d", s + 1);
             for (auto& quad : m_layers[s][l])
                 Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f,
-                                       l == 0 ? Menu_Quad_Render_Slot - 3 : Menu_Quad_Render_Slot - 1);
+                                       l == 0 ? Sky_Slot : Hills_Slot);
         }
     for (int p = 0; p < Progress_Pictures; ++p) {
         char key[32];
         std::snprintf(key, sizeof key, "MENU_PROGRESS_%d", p + 1);
         for (auto& quad : m_progress[p])
-            Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f, Menu_Quad_Render_Slot - 2);
+            Create_Menu_Layer_Quad(quad, Background_View, Generate_MiniMD5(key), c0, c1, 0.0f, Landmark_Slot);
     }
-    Create_Menu_Layer_Full_Screen_Quad(m_page, Background_View, Generate_MiniMD5("MENU_PAGE"), 0.0f,
-                                       Menu_Quad_Render_Slot - 2);
+    Create_Menu_Layer_Full_Screen_Quad(m_page, Background_View, Generate_MiniMD5("MENU_PAGE"), 0.0f, Landmark_Slot);
     const float e0[2] = {-Emblem_Half, Emblem_Half}, e1[2] = {Emblem_Half, -Emblem_Half};
-    Create_Menu_Layer_Quad(m_emblem, Background_View, Generate_MiniMD5("TITLE_EMBLEM"), e0, e1, 0.0f,
-                           Menu_Quad_Render_Slot);
+    Create_Menu_Layer_Quad(m_emblem, Background_View, Generate_MiniMD5("TITLE_EMBLEM"), e0, e1, 0.0f, Emblem_Slot);
     // Without the stream or the layer nothing was made: try again at a later frame.
     m_quads_made = bool(m_layers[0][0][0]);
 }
