@@ -96,10 +96,12 @@ const char* Get_Name(u32 id)
 Peer_Sender Get_Peer_Sender(u32 id)
 {
     switch (id) {
-    // The menus' commands, the start-up handshakes, the input frames, voice and score pages.
+    // The menus' commands, the start-up handshakes and their failure (the two machines end
+    // together), the input frames, voice and score pages.
     case notify:
     case synchronizer:
     case synchronizer_init:
+    case network_error:
     case player_menu_state:
     case player_input_data:
     case talk_status:
@@ -111,6 +113,17 @@ Peer_Sender Get_Peer_Sender(u32 id)
     default:
         return peer_never;
     }
+}
+
+const char* Check_Peer_Payload(u32 id, const u8* payload, u32 size)
+{
+    if (id == network_error && size == 4) {
+        const u32 code = payload[0] | (u32(payload[1]) << 8) | (u32(payload[2]) << 16) | (u32(payload[3]) << 24);
+        // An error the screens can name: 1 to 50, without the three unnamed ones.
+        if (code == 0 || code > 50 || (code >= 42 && code <= 44))
+            return "names no network error";
+    }
+    return nullptr;
 }
 
 } // namespace Event_Ids

@@ -90,6 +90,8 @@ enum Peer_Sender : JQZ_ORVO::u32 {
 };
 /// Who may send id from the peer (unknown ids: nobody).
 Peer_Sender Get_Peer_Sender(JQZ_ORVO::u32 id);
+/// Why a peer's payload of id (of the right size) is refused, or null when it is taken.
+const char* Check_Peer_Payload(JQZ_ORVO::u32 id, const JQZ_ORVO::u8* payload, JQZ_ORVO::u32 size);
 /// The script name of an id, or "unknown".
 const char* Get_Name(JQZ_ORVO::u32 id);
 

@@ -198,6 +198,10 @@ void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
                      payload_size);
         return;
     }
+    if (const char* refused = Event_Ids::Check_Peer_Payload(id, bytes + packet_extra, payload_size)) {
+        Drop_Message(size, "event %u (%s) %s", id, Event_Ids::Get_Name(id), refused);
+        return;
+    }
     if (m_peer_events_queued >= max_peer_events_per_dispatch) {
         Drop_Message(size, "more than %u events from the peer wait for one dispatch", max_peer_events_per_dispatch);
         return;

@@ -63,8 +63,6 @@ bool Is_Two_Machine_Game()
     return matching != nullptr && matching->Get_Current_Player_Cnt() > 1;
 }
 
-float Startup_Partner_Wait_Seconds() { return 2.0f * Get_Partner_Give_Up_Seconds(); }
-
 void Partner_Wait_Job::Give_Up_On_Partner(const char* how)
 {
     const char* what = Partner_Wait();
@@ -464,14 +462,29 @@ void Job_Level_Start::Start()
 
 // The queue ----------------------------------------------------------------------------------
 
-namespace {
-// Each job keeps its own time-out; the whole start-up has none, since the waits for a partner that
-// loads more slowly belong to it and are bounded job by job.
-class Level_Startup_Sequence : public Task_Sequence {
-public:
-    float Get_Timeout() const override { return 0.0f; }
-};
-} // namespace
+void Level_Startup_Sequence::Add_Partner_Wait_Job(Partner_Wait_Job* job)
+{
+    m_partner_waits.Resize(Get_Task_Count(), nullptr);
+    m_partner_waits.Append(job);
+    Add_Task(job);
+}
+
+void Level_Startup_Sequence::On_Timeout()
+{
+    const s32 current = Get_Current_Index();
+    if (current >= 0 && u32(current) < m_partner_waits.Size() && m_partner_waits[u32(current)] != nullptr) {
+        char how[64];
+        std::snprintf(how, sizeof how, "the start-up's %.1f s passed", static_cast<double>(Get_Timeout()));
+        m_partner_waits[u32(current)]->Give_Up_On_Partner(how);
+    }
+    Task_Sequence::On_Timeout();
+}
+
+void Level_Startup_Sequence::On_End()
+{
+    Task_Sequence::On_End();
+    m_partner_waits.Clear();
+}
 
 Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
 {
@@ -504,17 +517,18 @@ Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
     }
 
     const Startup_Links links = Startup_Links::Game();
-    Ref_Ptr<Task_Sequence> sequence(new Level_Startup_Sequence);
-    sequence->Add_Task(new Job_Destroy_Level(game, links));
-    sequence->Add_Task(new Job_Sync(2, links));
-    sequence->Add_Task(new Job_Serialize_World_State(source, current, links.m_network));
+    Level_Startup_Sequence* sequence = new Level_Startup_Sequence;
+    Ref_Ptr<Task_Sequence> held(sequence);
+    sequence->Add_Partner_Wait_Job(new Job_Destroy_Level(game, links));
+    sequence->Add_Partner_Wait_Job(new Job_Sync(2, links));
+    sequence->Add_Partner_Wait_Job(new Job_Serialize_World_State(source, current, links.m_network));
     sequence->Add_Task(new Job_Update_World_Topology(game));
     sequence->Add_Task(new Job_Load_And_Create_Level(game));
-    sequence->Add_Task(new Job_Sync(3, links));
-    sequence->Add_Task(new Job_Level_Init(game, links));
-    sequence->Add_Task(new Job_Sync(4, links));
+    sequence->Add_Partner_Wait_Job(new Job_Sync(3, links));
+    sequence->Add_Partner_Wait_Job(new Job_Level_Init(game, links));
+    sequence->Add_Partner_Wait_Job(new Job_Sync(4, links));
     sequence->Add_Task(new Job_Player_Init(game));
     sequence->Add_Task(new Job_Level_Enter(game));
     sequence->Add_Task(new Job_Level_Start(game));
-    return sequence;
+    return held;
 }

@@ -45,25 +45,21 @@ struct Startup_Links {
     static Startup_Links Game();
 };
 
-/// Seconds a start-up job waits for the partner (which may load far slower: another graphics
-/// quality, a busy machine) before the game ends: twice the time after which a partner silent in
-/// play is given up, two minutes by default.
-float Startup_Partner_Wait_Seconds();
-
-/// A start-up job that may wait on the partner. Running out of time while it does ends a
-/// two-machine game on a network error (the partner is gone or hung, and this machine can do
-/// nothing about it), naming what was waited for; any other time-out stays the job's own.
+/// A start-up job that may wait on the partner. Running out of time while it does (its own 30 s,
+/// or the whole start-up's) ends a two-machine game on a network error (the partner is gone or
+/// hung, and this machine can do nothing about it), naming what was waited for; any other
+/// time-out stays the start-up's own.
 class Partner_Wait_Job : public Basic_Task {
 public:
     void On_Timeout() override;
+    /// The wait on the partner ended without it (how, in a word); in a two-machine game the game
+    /// ends on a network error.
+    void Give_Up_On_Partner(const char* how);
 
 protected:
     explicit Partner_Wait_Job(Network* network) : m_wait_network(network) {}
     /// What this job waits for from the partner now; null when it waits on nothing the partner does.
     virtual const char* Partner_Wait() const = 0;
-    /// The wait on the partner ended without it (how, in a word); in a two-machine game the game
-    /// ends on a network error.
-    void Give_Up_On_Partner(const char* how);
 
 private:
     Network* m_wait_network;
@@ -77,7 +73,6 @@ public:
     Job_Destroy_Level(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
     const char* Partner_Wait() const override { return "its old level torn down"; }
@@ -99,7 +94,6 @@ public:
     Job_Sync(JQZ_ORVO::u32 n, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
     const char* Partner_Wait() const override;
@@ -142,13 +136,14 @@ private:
     Game_Manager& m_game;
 };
 
-/// Loads the destination level (at least 2 s) and creates it; level data that never comes times
-/// the start-up out after the default time (this machine's own load: no partner wait counts).
+/// Loads the destination level (at least 2 s) and creates it. No time-out of its own: level data
+/// that never comes is ended by the whole start-up's.
 class Job_Load_And_Create_Level : public Basic_Task {
 public:
     explicit Job_Load_And_Create_Level(Game_Manager& game) : m_game(game) {}
     void Start() override;
     void Update(float dt) override;
+    float Get_Timeout() const override { return 0.0f; }
 
 private:
     Game_Manager& m_game;
@@ -161,7 +156,6 @@ public:
     Job_Level_Init(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float) override {}
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
     const char* Partner_Wait() const override { return "the host's level entities made"; }
@@ -203,6 +197,21 @@ public:
 
 private:
     Game_Manager& m_game;
+};
+
+/// The queue of a level's start-up: the whole of it must finish within the default 30 s of steps.
+/// Running out of time while a job waits on the partner ends a two-machine game on a network error,
+/// as the job's own time-out does.
+class Level_Startup_Sequence : public Task_Sequence {
+public:
+    /// Appends a job that may wait on the partner.
+    void Add_Partner_Wait_Job(Partner_Wait_Job* job);
+    void On_Timeout() override;
+    void On_End() override;
+
+private:
+    // Per sub-task index: the job when it may wait on the partner, else null (held by the queue).
+    JQZ_ORVO::Vector<Partner_Wait_Job*> m_partner_waits;
 };
 
 /// Builds the queue for the game's current transition record (and adjusts the save data's mode

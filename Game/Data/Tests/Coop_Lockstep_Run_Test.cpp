@@ -334,8 +334,8 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_While_A_Level_Loads_Is_Taken_Back
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // A start-up wait on the partner gives up after 40 s here (twice the give-up time) rather than
-    // the usual two minutes, so that a lost partner fails the test soon.
+    // The whole start-up, the stop included, must end within its 30 s of steps; once in play a lost
+    // partner is given up after 20 s here rather than the usual minute, so that it fails the test soon.
     Coop_Resume_Pair pair;
     const bool started = pair.Start("load_stop", {"-partner_give_up:20"}, {"-partner_give_up:20"});
     Program_Run& host = pair.host;

@@ -370,6 +370,30 @@ TEST_F(Game_Manager_Test, Missing_Level_Data_Times_Out_The_Startup)
     EXPECT_EQ(m_log->Count("Job_Load_And_Create_Level: Finish"), 0);
 }
 
+// A level whose data never comes: its load has no time-out of its own, and the whole start-up ends
+// once its 30 s of steps have passed, with the start-up's error; not before, and not the load's own
+// 30 s after the jobs ahead of it.
+TEST_F(Game_Manager_Test, A_Load_That_Never_Completes_Ends_The_Startup_At_Its_30_Seconds)
+{
+    Open_Streams(false);
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 5, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Starting_Up());
+    const Task_Sequence* startup = m_game->Get_Startup_Sequence();
+    ASSERT_NE(nullptr, startup);
+    float before_last = 0.0f;
+    for (int step = 0; step < 40 * 60 && m_game->Get_Error_Text_Id() < 0; ++step) {
+        before_last = startup->Get_Elapsed();
+        Run_Step();
+    }
+    EXPECT_EQ(m_game->Get_Error_Text_Id(), Game_Manager::Error_Startup_Timed_Out);
+    EXPECT_EQ(startup->Get_State(), Basic_Task::state_timed_out);
+    EXPECT_LE(before_last, Basic_Task::default_timeout) << "ended before its 30 s";
+    EXPECT_GT(startup->Get_Elapsed(), Basic_Task::default_timeout);
+    EXPECT_EQ(m_log->Count("Job_Load_And_Create_Level: Start"), 1);
+    EXPECT_EQ(m_log->Count("Job_Load_And_Create_Level: Finish"), 0);
+    EXPECT_FALSE(m_game->Get_Level_Manager()->Is_Level_Loaded());
+}
+
 // A packed script block of name holding text.
 std::string Script_Block(const std::string& block, const std::string& name, const std::string& text)
 {

@@ -433,13 +433,13 @@ void Network_Synchronizer_Manager::Update(float dt)
                    state == Network_Synchronizer::state_too_many_tries) {
             Drop(i);
             record.m_owner->On_Synchronize_Failed(record.m_n);
-            // Raised on this machine only: each side reports its own failure, and no peer may
-            // raise network_error here.
+            // Raised here and on the partner: the two machines can no longer meet, so both games
+            // end together, whichever side saw it first.
             const Network_Error_Event error = {state == Network_Synchronizer::state_too_many_tries
                                                    ? u32(Network_Error::timeout)
                                                    : u32(Network_Error::synchronize)};
             if (Event_Manager* events = Events_Of(m_links))
-                events->Post(Event_Ids::network_error, &error, sizeof(error), Event_Post_Local);
+                events->Post(Event_Ids::network_error, &error, sizeof(error), Event_Post_Local | Event_Post_Send);
         } else {
             ++i;
         }

@@ -277,6 +277,15 @@ std::vector<u8> Message(u32 id, u32 payload_size)
     return m;
 }
 
+// A network_error message carrying the code.
+std::vector<u8> Error_Message(u32 code)
+{
+    std::vector<u8> m = Message(Event_Ids::network_error, 4);
+    for (u32 i = 0; i < 4; ++i)
+        m[4 + i] = u8(code >> (8 * i));
+    return m;
+}
+
 TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
 {
     const Hostile_Case cases[] = {
@@ -284,7 +293,12 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         {"valid talk_status", 2, Message(Event_Ids::talk_status, 1), true},
         {"valid score_page_event", 2, Message(Event_Ids::score_page_event, 4), true},
         {"challenge_end is raised only locally", 2, Message(Event_Ids::challenge_end, 200), false},
-        {"network_error is raised only locally", 2, Message(Event_Ids::network_error, 4), false, true},
+        {"the partner's network error", 2, Error_Message(33), true},
+        {"the partner's network error with the largest named code", 2, Error_Message(50), true},
+        {"a network error naming no error", 2, Message(Event_Ids::network_error, 4), false},
+        {"a network error of code 0", 2, Error_Message(0), false, true},
+        {"a network error of an unnamed code", 2, Error_Message(43), false, true},
+        {"a network error past the named codes", 2, Error_Message(51), false, true},
         {"a level change from the host", 2, Message(Event_Ids::transition_forced, 12), true},
         {"a level start is this machine's own", 2, Message(Event_Ids::transition_execute, 16), false, true},
         {"a challenge goal is this machine's own", 2, Message(Event_Ids::challenge_goal, 8), false, true},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,11 @@ constexpr JQZ_ORVO::u32 k_max_unreliable_packet = 1200;
 /// Packets held for a session that was not accepted yet, per user.
 constexpr size_t k_max_held_packets = 4096;
 constexpr size_t k_max_held_bytes = 32 * 1024 * 1024;
+/// What a program that ends puts in its links' closing: the other side takes it as gone at once,
+/// without waiting for its seat to be freed or for the link's time-out.
+constexpr JQZ_ORVO::u32 k_program_ends = 0x454E4453;
+/// The longest a program that ends waits for its links (never a hang at quitting).
+constexpr JQZ_ORVO::u64 k_close_linger_ms = 300;
 /// Largest remote-storage file.
 constexpr JQZ_ORVO::s32 k_max_remote_file = 100 * 1024 * 1024;
 
@@ -297,6 +303,9 @@ struct Online_Backend {
     /// Faults injected into received peer packets (tests; none unless configured).
     Link_Faults m_faults;
     bool m_faults_announced = false;
+    /// Test hook: run at each turn of the wait of a program that ends for its links (a partner
+    /// the test runs in the same thread reads meanwhile, as a partner program would).
+    std::function<void()> m_while_closing;
 
     // Lobbies.
     std::map<JQZ_ORVO::u64, Joined_Lobby> m_lobbies;
@@ -355,6 +364,10 @@ struct Online_Backend {
     // Transport (Online_Transport.cpp).
     bool Open_Transport();
     void Close_Transport();
+    /// The wait of a program that ends, at most `k_close_linger_ms`: its links go on until the
+    /// other side acknowledged the last reliable packets, then close with an answered goodbye
+    /// of the transport's, so the other program learns at once that this one ended.
+    void Linger_Before_Close();
     void Pump_Transport();
     Online_Link* Outgoing_Link(JQZ_ORVO::u64 user, bool create);
     Online_Link* Add_Link(ENetPeer* peer, JQZ_ORVO::u64 user); // held in m_links and the peer's data

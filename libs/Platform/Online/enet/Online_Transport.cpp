@@ -76,6 +76,18 @@ bool Has_Unacknowledged(const Online_Link& link)
     return false;
 }
 
+// Reliable packets the link has not delivered yet: sent and not acknowledged, or waiting for it to
+// connect.
+bool Has_Undelivered(const Online_Link& link)
+{
+    if (Has_Unacknowledged(link))
+        return true;
+    for (const Online_Link::Waiting& waiting : link.m_waiting)
+        if ((waiting.m_flags & ENET_PACKET_FLAG_RELIABLE) != 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 u32 Online_Random_Seed()
@@ -131,20 +143,106 @@ bool Online_Backend::Open_Transport()
     return true;
 }
 
+void Online_Backend::Linger_Before_Close()
+{
+    if (m_host == nullptr)
+        return;
+    const u64 start = Online_Files::Now_Ms();
+    // Users whose program has gone answer nothing: their links are not waited for.
+    std::set<u64> gone;
+    for (const Online_Link* link : m_links)
+        if (!Is_User_Live(link->m_user))
+            gone.insert(link->m_user);
+    const auto waits_for = [&](const Online_Link& link) {
+        return link.m_peer != nullptr && gone.count(link.m_user) == 0;
+    };
+    bool closing = false;
+    for (;;) {
+        if (!closing) {
+            bool undelivered = false;
+            for (const Online_Link* link : m_links)
+                undelivered = undelivered || (waits_for(*link) && Has_Undelivered(*link));
+            if (!undelivered) {
+                // All delivered: each link closes with the goodbye, answered by the other side. A
+                // link that never connected has nothing to close.
+                closing = true;
+                for (Online_Link* link : m_links) {
+                    if (!waits_for(*link))
+                        continue;
+                    if (link->m_connected) {
+                        enet_peer_disconnect(link->m_peer, k_program_ends);
+                    } else {
+                        link->m_peer->data = nullptr;
+                        enet_peer_reset(link->m_peer);
+                        link->m_peer = nullptr;
+                    }
+                }
+            }
+        }
+        if (closing) {
+            bool open = false;
+            for (const Online_Link* link : m_links)
+                open = open || waits_for(*link);
+            if (!open)
+                return;
+        }
+        const u64 spent = Online_Files::Now_Ms() - start;
+        if (spent >= k_close_linger_ms)
+            return;
+        if (m_while_closing)
+            m_while_closing();
+        ENetEvent event;
+        const int serviced = enet_host_service(m_host, &event, (enet_uint32)std::min<u64>(k_close_linger_ms - spent, 5));
+        if (serviced <= 0)
+            continue;
+        Online_Link* link = static_cast<Online_Link*>(event.peer->data);
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (link == nullptr) {
+                // Nobody is taken in by a program that ends.
+                enet_peer_disconnect_now(event.peer, k_program_ends);
+            } else if (!closing) {
+                link->m_connected = true;
+                while (!link->m_waiting.empty()) {
+                    Online_Link::Waiting waiting = std::move(link->m_waiting.front());
+                    link->m_waiting.pop_front();
+                    Put_On_Peer(*link, std::move(waiting));
+                }
+                enet_host_flush(m_host);
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            // The transport has reset the peer: the link is deleted with the rest below.
+            if (link != nullptr) {
+                event.peer->data = nullptr;
+                link->m_peer = nullptr;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void Online_Backend::Close_Transport()
 {
+    Linger_Before_Close();
     while (!m_links.empty()) {
         Online_Link* link = m_links.back();
         if (link->m_peer != nullptr) {
             link->m_peer->data = nullptr;
-            // The other side's transport, reading the disconnect in one go with packets it has not
-            // handed over yet (it was busy, or stopped), drops those packets: a goodbye among them
-            // would be lost. Without it, they are read whenever the other side reads, and it learns
+            // Left undelivered (the other side did not read in time: it was busy, or stopped): no
+            // closing goes after it. The other side's transport, reading a closing in one go with
+            // packets it has not handed over yet, drops those packets, and a goodbye among them
+            // would be lost; without it, they are read whenever the other side reads, and it learns
             // that this program ended from its free seat, or from the link's time-out.
-            if (Has_Unacknowledged(*link))
+            if (Has_Undelivered(*link))
                 enet_peer_reset(link->m_peer);
             else
-                enet_peer_disconnect_now(link->m_peer, 0);
+                enet_peer_disconnect_now(link->m_peer, k_program_ends);
         }
         Delete_Link(link);
     }
@@ -516,9 +614,14 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     bool connected_left = false;
     for (const Online_Link* other : m_links)
         connected_left = connected_left || (other->m_user == user && other->m_connected);
-    if (!Is_User_Live(user)) {
-        if (!Has_Live_Link(user))
+    // A program that ends says so as it closes its links (its seat is freed only as it exits).
+    const bool ended = event.data == k_program_ends;
+    if (ended || !Is_User_Live(user)) {
+        if (!Has_Live_Link(user)) {
+            if (ended)
+                Log(0, "Online: user %llu ended its program.", (unsigned long long)user);
             On_User_Gone(user);
+        }
         return;
     }
     // A program that still holds its seat (stopped for a while, or behind a network that dropped)

@@ -409,7 +409,7 @@ TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Erro
     const Startup_Hang& c = GetParam();
     Machine& hung = c.m_client_hangs ? m_client : m_host;
     Machine& waiter = c.m_client_hangs ? m_host : m_client;
-    const u32 limit_frames = u32(Startup_Partner_Wait_Seconds() / Step);
+    const u32 limit_frames = u32(Basic_Task::default_timeout / Step);
 
     // Both run until the one stops at its job; then only the other, until its game ends or well
     // past its limit. The wait counts from the waiter's last step in its start-up.

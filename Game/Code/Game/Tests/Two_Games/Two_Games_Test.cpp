@@ -128,10 +128,10 @@ TEST_F(Two_Games_Test, Hashes_Are_Compared_Though_The_Link_Was_Not_Yet_Reported_
     }
 }
 
-TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Level)
+TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Within_The_Startups_Limit_Still_Joins_The_Level)
 {
-    // Both begin the level's start-up; then the client's machine stalls for 45 s of the host's game
-    // time (a slow load), longer than the old single time-out of the whole start-up.
+    // Both begin the level's start-up; then the client's machine stalls for 20 s of the host's game
+    // time (a slow load): two thirds of the whole start-up's 30 s, waited for.
     auto frame = [&](bool client) {
         Update_Loaders();
         m_host.Run_Frame();
@@ -141,7 +141,7 @@ TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Leve
     for (u32 i = 0; i < 60 * 60 && !(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up()); ++i)
         frame(true);
     ASSERT_TRUE(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up());
-    for (u32 i = 0; i < 45 * 60; ++i)
+    for (u32 i = 0; i < 20 * 60; ++i)
         frame(false);
     EXPECT_LT(m_host.m_game->Get_Error_Text_Id(), 0) << "the host waits for its partner";
     ASSERT_TRUE(Both_In_Gameplay());

@@ -330,8 +330,10 @@ TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_In_A_Give_Up_On_Both_Si
     EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{6});
     EXPECT_EQ(m_client.m_owner.m_failed, std::vector<u32>{6});
     EXPECT_EQ(m_log->Count("Too many suggestions"), 1);
-    EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
-    EXPECT_EQ(m_client.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
+    // Each machine's own error and the partner's.
+    const std::vector<u32> both = {Network_Error::synchronize, Network_Error::synchronize};
+    EXPECT_EQ(m_host.m_errors.m_codes, both);
+    EXPECT_EQ(m_client.m_errors.m_codes, both);
 }
 
 TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
@@ -344,6 +346,58 @@ TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
     EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::timeout});
     EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::synchronizer_init), 3u);
     EXPECT_EQ(m_log->Count("Too many tries"), 1);
+}
+
+// A failed synchronization ends the game on both machines: the side that sees it raises its error
+// for itself and sends it to the partner, whose copy arrives with the partner's next messages. One
+// side fails alone (the host's asks unanswered: the client never came to this meeting), or both
+// (the client gives up on the proposals, and the host hears of it): each then sees its own error and
+// the partner's.
+TEST_F(Synchronizer_Test, A_Failed_Synchronization_Raises_Its_Error_On_Both_Machines)
+{
+    struct Row {
+        const char* what;
+        bool client_gives_up;
+        std::vector<u32> host_codes, client_codes;
+    };
+    const Row rows[] = {
+        {"the host's asks unanswered", false, {Network_Error::timeout}, {Network_Error::timeout}},
+        {"the client gives up on the proposals", true, {Network_Error::synchronize, Network_Error::synchronize},
+         {Network_Error::synchronize, Network_Error::synchronize}},
+    };
+    u32 n = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_host.m_errors.m_codes.clear();
+        m_client.m_errors.m_codes.clear();
+        m_host.m_owner.m_failed.clear();
+        m_client.m_owner.m_failed.clear();
+        m_host.m_owner.Synchronize(n, false, 3);
+        if (row.client_gives_up) {
+            m_client.m_owner.Synchronize(n, false, -1);
+            m_host.Run_Step();
+            m_client.Run_Step();
+            const Synchronizer_Event last = {10 + n, Synchronizer_Event::kind_proposal, 0.05f,
+                                             Network_Clock::Add(m_client.m_clock, -1.0f),
+                                             Network_Synchronizer::Max_Proposals};
+            m_client.m_events.Post(Event_Ids::synchronizer, &last, sizeof(last), Event_Post_Local);
+        }
+        for (int i = 0; i < 120 && !m_host.Ended(); ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+        }
+        ASSERT_TRUE(m_host.Ended());
+        // The partner's copy: sent with the failure, read at the next steps.
+        for (int i = 0; i < 3; ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+        }
+        EXPECT_EQ(m_host.m_errors.m_codes, row.host_codes);
+        EXPECT_EQ(m_client.m_errors.m_codes, row.client_codes);
+        EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{n});
+        EXPECT_EQ(m_client.m_owner.m_failed, row.client_gives_up ? std::vector<u32>{n} : std::vector<u32>{});
+        ++n;
+    }
 }
 
 TEST_F(Synchronizer_Test, An_Owner_That_Goes_Takes_Its_Synchronizations_With_It)
