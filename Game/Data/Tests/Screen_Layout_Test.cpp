@@ -322,6 +322,42 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
     EXPECT_GT(m_checked_texts, 100u);
 }
 
+// How to play draws each page's title and contents as the data give them, nothing added, and the
+// contents stay in their box; every character has its glyph.
+TEST_F(Screen_Layout_Test, The_Help_Pages_Draw_Their_Texts_As_Written_In_Their_Boxes)
+{
+    const char* const contents[] = {"howto_basic", "howto_basic_unlockable", "howto_advanced_unlockable",
+                                    "howto_alignment", "howto_unlocks"};
+    const Layout_Check::Rect box = Box_Rect("Help", "Contents");
+    // A line's first letter may reach a hair past the box's edge by its ink (some letters of the
+    // font overhang their advance), which nobody sees; a word past the edge reaches much further.
+    constexpr float Ink_Overhang = 0.01f;
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Help());
+        for (s32 page = 0; page < 5; ++page) {
+            const std::string where = "how to play, page " + std::to_string(page + 1);
+            SCOPED_TRACE(m_language + ", " + where);
+            const s32 id = Menu_Text_Id(contents[page]);
+            ASSERT_GE(id, 0) << contents[page];
+            std::string expected = Without_Spaces(L10n::Tag_DB::Get_Text(u32(id), true));
+            expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
+            Check(where);
+            const std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+            const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const Layout_Check::Drawn_Text& t) {
+                return Without_Spaces(t.text) == expected;
+            });
+            ASSERT_NE(texts.end(), drawn) << "the page's contents are not drawn as written: " << expected;
+            EXPECT_GE(drawn->bounds.x0, box.x0 - Ink_Overhang);
+            EXPECT_LE(drawn->bounds.x1, box.x1 + Ink_Overhang);
+            EXPECT_GE(drawn->bounds.y0, box.y0) << "the contents run below their box";
+            EXPECT_LE(drawn->bounds.y1, box.y1);
+            Press(Control_Next_Page);
+            Steps(20);
+        }
+    }
+}
+
 // The controls page of the keyboard in both presets: each action in its cell of the keyboard's
 // chart, naming no keys (the chart shows them).
 TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)

@@ -3,17 +3,11 @@
 
 #include "Input/Devices.h"
 #include "Input/Input.h"
-#include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
-
-#include <SDL.h>
-
-#include <iterator>
-#include <utility>
 
 using namespace JQZ_ORVO;
 
@@ -66,35 +60,6 @@ void Draw_Page_Turn_Prompts(const Menu_GUI& gui)
 
 Ref_Ptr<Menu_Screen> Create_Screen_Help() { return Ref_Ptr<Menu_Screen>(new Screen_Help); }
 
-std::string Format_Keyboard_Help()
-{
-    // Keys are named as the controls page names them.
-    auto key = [](s32 binding) {
-        const char* name = Get_Key_Display_Name(Get_Keyboard_Binding_Key(binding, 0));
-        return std::string(*name != '\0' ? name : "-");
-    };
-    auto label = [](const char* name) {
-        const s32 id = Menu_Text_Id(name);
-        return std::string(id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : name);
-    };
-    // Bindings of the key map: 0 left, 1 up, 2 right, 3 down, then the actions in its order.
-    const std::string move = key(1) + "/" + key(0) + "/" + key(3) + "/" + key(2);
-    const std::pair<const char*, std::string> rows[] = {
-        {"menu_controls_move", move},        {"menu_controls_jump", key(4)},
-        {"menu_controls_attack", key(5)},    {"menu_controls_swap_flow", key(6)},
-        {"menu_controls_coop_heal", key(7)}, {"menu_controls_punch", key(8)},
-        {"menu_controls_beam", key(9)},      {"menu_controls_shield", key(10)},
-        {"menu_controls_charge", key(11)},   {"menu_controls_book", key(12)},
-        {"menu_controls_pause", Get_Key_Display_Name(SDL_SCANCODE_ESCAPE)},
-    };
-    std::string text;
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        text += label(rows[i].first) + " [" + rows[i].second + "]";
-        text += i % 2 == 0 && i + 1 < std::size(rows) ? "     " : "\n";
-    }
-    return text;
-}
-
 Screen_Help::Screen_Help()
 {
     if (JQZ_Pivrex_Sep_2002::Input* input = JQZ_Pivrex_Sep_2002::Input::Instance())
@@ -121,15 +86,7 @@ void Screen_Help::Display(float dt)
 {
     Menu_Screen::Display(dt);
     m_gui.Draw_Text_Id("Title", Menu_Text_Id(g_pages[m_page].title), Text_Color::Gold, false, nullptr, 8);
-    if (m_page == 0) {
-        // The first page names the keyboard's keys under its text.
-        const s32 id = Menu_Text_Id(g_pages[0].contents);
-        const std::string contents = std::string(id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "") + "\n\n" +
-                                     Format_Keyboard_Help();
-        m_gui.Draw_Text("Contents", contents.c_str(), Text_Color::Default, true, nullptr, 0, 8, -1, 1);
-    } else {
-        m_gui.Draw_Text_Id("Contents", Menu_Text_Id(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
-    }
+    m_gui.Draw_Text_Id("Contents", Menu_Text_Id(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
     m_gui.Draw_Button_Help(Help_Back, 8, -1, 1.0f, "ButtonHelp");
     Draw_Page_Turn_Prompts(m_gui);
 }

@@ -4,8 +4,6 @@
 #include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
 
-#include <string>
-
 namespace JQZ_Pivrex_Sep_2002 {
 class Keyboard;
 }
@@ -35,7 +33,3 @@ private:
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Help();
-/// The keyboard's keys for the game's actions as the key map gives them now, two to a line and
-/// named as the controls page names them ("Jump [Space]     Attack [J]"), the labels in the
-/// current language.
-std::string Format_Keyboard_Help();

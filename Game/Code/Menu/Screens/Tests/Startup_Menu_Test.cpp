@@ -623,12 +623,3 @@ TEST_F(Startup_Menu_Test, An_Invitation_Accepted_At_The_Title_Or_In_The_Main_Men
         EXPECT_EQ(2, m_manager->Get_Invitation_State());
     }
 }
-
-TEST_F(Startup_Menu_Test, The_Help_Names_The_Keyboard_Keys_Of_The_Current_Key_Map)
-{
-    const std::string keys = Format_Keyboard_Help();
-    // The default map: W A S D to move, Space to jump, J to attack, M for the book, Escape to pause.
-    for (const char* name : {"[W/A/S/D]", "[Space]", " [J]", " [M]", "[Esc]"})
-        EXPECT_NE(std::string::npos, keys.find(name)) << name << " in\n" << keys;
-    EXPECT_EQ(6, std::count(keys.begin(), keys.end(), '\n')) << "two keys to a line";
-}
