@@ -104,8 +104,10 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
          {{"crate", {0.25, 0.64, 0.32, 0.82}}, {"loose rock", {0.055, 0.095, 0.085, 0.145}},
           {"light lift", {0.84, 0.86, 0.905, 0.878}}}},
         {"levels.hollow_camp", "40", usual, {0.245, 0.75, 0.30, 0.89}},
-        {"levels.golem_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
-        {"levels.spider_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
+        // The boss wakes as a game started here begins, with the player before the arena's gate: the
+        // player is set down beside the gate, east of it, as the gate shuts.
+        {"levels.golem_arena", "40", usual, {0.325, 0.75, 0.38, 0.89}},
+        {"levels.spider_arena", "40", usual, {0.325, 0.75, 0.38, 0.89}},
         // The checkpoint east of the entry: its banner, pole and foot.
         {"levels.shaman_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}, nullptr,
          {{"checkpoint", {0.556, 0.80, 0.603, 0.878}}}},
