@@ -522,40 +522,43 @@ Picture Paint_Locked_Picture()
 Picture Paint_Controller_Picture(bool pad)
 {
     Picture p = Blank(Controller_Width, Controller_Height);
-    const float w = float(p.width), h = float(p.height);
+    // Drawn in its own 4:3 area of the clear frame; w and h are the area's, X and Y place a share of them.
+    const float w = Controller_Area_Width, h = Controller_Area_Height;
+    const auto X = [&](float share) { return Controller_Area_Left + w * share; };
+    const auto Y = [&](float share) { return Controller_Area_Top + h * share; };
     const Colour body = {0.32f, 0.34f, 0.4f}, part = {0.12f, 0.13f, 0.16f}, light = {0.75f, 0.78f, 0.85f};
     if (pad) {
         // Two grips and a body between them.
-        Fill_Disc(p, w * 0.3f, h * 0.55f, h * 0.3f, body);
-        Fill_Disc(p, w * 0.7f, h * 0.55f, h * 0.3f, body);
-        Fill_Rect(p, w * 0.3f, h * 0.25f, w * 0.7f, h * 0.75f, body);
+        Fill_Disc(p, X(0.3f), Y(0.55f), h * 0.3f, body);
+        Fill_Disc(p, X(0.7f), Y(0.55f), h * 0.3f, body);
+        Fill_Rect(p, X(0.3f), Y(0.25f), X(0.7f), Y(0.75f), body);
         // Shoulder buttons, the left stick, the cross, the face buttons and the right stick.
-        Fill_Rect(p, w * 0.18f, h * 0.18f, w * 0.36f, h * 0.24f, light);
-        Fill_Rect(p, w * 0.64f, h * 0.18f, w * 0.82f, h * 0.24f, light);
-        Fill_Disc(p, w * 0.27f, h * 0.45f, h * 0.08f, part);
-        Fill_Rect(p, w * 0.36f, h * 0.62f, w * 0.44f, h * 0.66f, part);
-        Fill_Rect(p, w * 0.385f, h * 0.57f, w * 0.415f, h * 0.71f, part);
-        const float fx = w * 0.73f, fy = h * 0.45f, step = h * 0.08f;
+        Fill_Rect(p, X(0.18f), Y(0.18f), X(0.36f), Y(0.24f), light);
+        Fill_Rect(p, X(0.64f), Y(0.18f), X(0.82f), Y(0.24f), light);
+        Fill_Disc(p, X(0.27f), Y(0.45f), h * 0.08f, part);
+        Fill_Rect(p, X(0.36f), Y(0.62f), X(0.44f), Y(0.66f), part);
+        Fill_Rect(p, X(0.385f), Y(0.57f), X(0.415f), Y(0.71f), part);
+        const float fx = X(0.73f), fy = Y(0.45f), step = h * 0.08f;
         Fill_Disc(p, fx, fy - step, h * 0.035f, {0.9f, 0.8f, 0.2f});
         Fill_Disc(p, fx + step, fy, h * 0.035f, {0.85f, 0.25f, 0.2f});
         Fill_Disc(p, fx, fy + step, h * 0.035f, {0.3f, 0.75f, 0.3f});
         Fill_Disc(p, fx - step, fy, h * 0.035f, {0.25f, 0.45f, 0.9f});
-        Fill_Disc(p, w * 0.6f, h * 0.66f, h * 0.08f, part);
-        Fill_Rect(p, w * 0.46f, h * 0.4f, w * 0.49f, h * 0.44f, light);
-        Fill_Rect(p, w * 0.51f, h * 0.4f, w * 0.54f, h * 0.44f, light);
+        Fill_Disc(p, X(0.6f), Y(0.66f), h * 0.08f, part);
+        Fill_Rect(p, X(0.46f), Y(0.4f), X(0.49f), Y(0.44f), light);
+        Fill_Rect(p, X(0.51f), Y(0.4f), X(0.54f), Y(0.44f), light);
         return p;
     }
     // The keyboard: its case and four rows of keys, the space bar and the arrows at the right.
-    Fill_Rect(p, w * 0.02f, h * 0.25f, w * 0.98f, h * 0.8f, body);
+    Fill_Rect(p, X(0.02f), Y(0.25f), X(0.98f), Y(0.8f), body);
     const float key = w * 0.055f, gap = w * 0.012f;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 12; ++column) {
-            const float x = w * 0.05f + float(row) * gap * 1.5f + float(column) * (key + gap);
-            const float y = h * 0.3f + float(row) * (key + gap);
+            const float x = X(0.05f) + float(row) * gap * 1.5f + float(column) * (key + gap);
+            const float y = Y(0.3f) + float(row) * (key + gap);
             Fill_Rect(p, x, y, x + key, y + key, light);
         }
-    Fill_Rect(p, w * 0.25f, h * 0.3f + 4 * (key + gap), w * 0.6f, h * 0.3f + 4 * (key + gap) + key, light);
-    const float ax = w * 0.82f, ay = h * 0.3f + 3 * (key + gap);
+    Fill_Rect(p, X(0.25f), Y(0.3f) + 4 * (key + gap), X(0.6f), Y(0.3f) + 4 * (key + gap) + key, light);
+    const float ax = X(0.82f), ay = Y(0.3f) + 3 * (key + gap);
     Fill_Rect(p, ax, ay, ax + key, ay + key, part);
     Fill_Rect(p, ax - key - gap, ay + key + gap, ax - gap, ay + 2 * key + gap, part);
     Fill_Rect(p, ax, ay + key + gap, ax + key, ay + 2 * key + gap, part);

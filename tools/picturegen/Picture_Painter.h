@@ -83,9 +83,16 @@ std::string Screen_Picture_Description(const std::vector<Screen_Picture_Entry>& 
 /// What a locked page shows: a dim frame around a padlock.
 Picture Paint_Locked_Picture();
 
-/// The pad's and the keyboard's pictures on the controls screen (4:3).
-constexpr JQZ_ORVO::u32 Controller_Width = 160;
-constexpr JQZ_ORVO::u32 Controller_Height = 120;
+/// The pad's and the keyboard's pictures on the controls screen. Both pages fit their picture into
+/// the one box the keyboard's chart fills (2.9 by 1.2 of the menu's units, 200 texels a unit), so the
+/// frame is clear but for a 4:3 area, 0.9 units wide, centred across and with its top 0.1025 units
+/// below the frame's: where the pad's page sets its labels around it.
+constexpr JQZ_ORVO::u32 Controller_Width = 580;
+constexpr JQZ_ORVO::u32 Controller_Height = 240;
+constexpr float Controller_Area_Left = 200.0f;
+constexpr float Controller_Area_Top = 20.5f;
+constexpr float Controller_Area_Width = 180.0f;
+constexpr float Controller_Area_Height = 135.0f;
 /// A pad outline with its sticks, cross and four face buttons (pad), or a keyboard's keys.
 Picture Paint_Controller_Picture(bool pad);
 

@@ -312,8 +312,9 @@ for _, page in ipairs(controller_rows) do
         end
     end
 end
-table.insert(startup_boxes, box("Controller", "ControllerPic", -0.45, 0.45, 0.4, -0.28, HORZ_CENTER, VERT_CENTER))
-table.insert(startup_boxes, box("ControllerPs3", "ControllerPic", chart_left, chart_left + 2 * chart_column, chart_top,
+-- Both pages' picture in the one box: the keyboard's chart fills it; the pad's picture shares its
+-- frame, the pad drawn in the middle between the pad page's labels, clear around it.
+table.insert(startup_boxes, box("Controller", "ControllerPic", chart_left, chart_left + 2 * chart_column, chart_top,
     chart_top - 6 * chart_row, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do

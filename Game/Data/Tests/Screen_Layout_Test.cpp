@@ -5,6 +5,7 @@
 #include "Frame_Fixture.h"
 #include "Game_Services.h"
 #include "Key_Chart.h"
+#include "Picture_Painter.h"
 #include "Platform_Test_Support.h"
 #include "Screen_Layout_Check.h"
 
@@ -391,7 +392,7 @@ TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Bu
     std::string error;
     ASSERT_TRUE(Picture_Gen::Parse_Key_Chart(text, chart, error)) << error;
 
-    const Menu_Layout_Box* picture = Find_Menu_Layout_Box("ControllerPs3", "ControllerPic");
+    const Menu_Layout_Box* picture = Find_Menu_Layout_Box("Controller", "ControllerPic");
     ASSERT_NE(nullptr, picture);
     const float width = picture->right - picture->left, height = picture->top - picture->bottom;
     EXPECT_NEAR(float(chart.height) / float(chart.width), height / width, 0.001f) << "the chart fills its box";
@@ -452,6 +453,52 @@ TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Bu
                 EXPECT_EQ(1u, charted.count(labels[i])) << labels[i];
             }
         }
+}
+
+// Both controls pages fit their picture into the "Controller" page's box, the only one the screen
+// reads: no page has a box of that name of its own. The pad's picture shares the box's frame, so it
+// fills the box, and the pad drawn in it stands between the pad page's two columns of labels and
+// within their rows.
+TEST_F(Screen_Layout_Test, The_Controls_Pictures_Fill_The_Controller_Box_Between_The_Pad_Labels)
+{
+    const Menu_Layout_Box* picture = Find_Menu_Layout_Box("Controller", "ControllerPic");
+    ASSERT_NE(nullptr, picture);
+    for (const char* page : {"ControllerPs3", "ControllerXbox"})
+        EXPECT_EQ(nullptr, Find_Menu_Layout_Box(page, "ControllerPic")) << page;
+    const float width = picture->right - picture->left, height = picture->top - picture->bottom;
+    EXPECT_NEAR(float(Picture_Gen::Controller_Height) / float(Picture_Gen::Controller_Width), height / width, 0.001f)
+        << "the pad's picture fills the box";
+
+    // The pad's area as the fitted picture places it on the page.
+    const float per_texel = width / float(Picture_Gen::Controller_Width);
+    const float pad_left = picture->left + Picture_Gen::Controller_Area_Left * per_texel;
+    const float pad_right = pad_left + Picture_Gen::Controller_Area_Width * per_texel;
+    const float pad_top = picture->top - Picture_Gen::Controller_Area_Top * per_texel;
+    const float pad_bottom = pad_top - Picture_Gen::Controller_Area_Height * per_texel;
+    EXPECT_NEAR(0.0f, (pad_left + pad_right) / 2, 0.005f) << "centred across the page";
+
+    const char* const* labels = Button_Label_Mapping::Get_Table(true);
+    float left_column = -10.0f, right_column = 10.0f, rows_top = -10.0f, rows_bottom = 10.0f;
+    u32 found = 0;
+    for (u32 i = 0; labels && i < Controls_Button_Name_Count; ++i) {
+        if (!labels[i] || !labels[i][0])
+            continue;
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box("ControllerXbox", labels[i]);
+        ASSERT_NE(nullptr, box) << labels[i];
+        ++found;
+        if (box->right <= 0.0f)
+            left_column = std::max(left_column, box->right);
+        else
+            right_column = std::min(right_column, box->left);
+        rows_top = std::max(rows_top, box->top);
+        rows_bottom = std::min(rows_bottom, box->bottom);
+    }
+    ASSERT_GT(found, 0u);
+    EXPECT_LE(left_column, pad_left) << "the left labels end before the pad";
+    EXPECT_GE(right_column, pad_right) << "the right labels begin after it";
+    EXPECT_LE(pad_top, rows_top);
+    EXPECT_GE(pad_bottom, rows_bottom);
+    EXPECT_GT(pad_right - pad_left, (right_column - left_column) * 0.8f) << "the pad fills the space between them";
 }
 
 // A prompt line as the font draws it back: a button's picture as {its image number}, no spaces.

@@ -41,6 +41,33 @@ TEST(Picture_Painter_Test, The_Locked_Page_And_The_Controls_Are_Pictures_Of_Thei
     EXPECT_EQ(locked.texels, Paint_Locked_Picture().texels) << "the same each build";
 }
 
+// The pad and the keyboard are drawn in their 4:3 area of the frame and nowhere else: around it
+// the frame stays clear, so the picture fills the shared box and the page around the area shows through.
+TEST(Picture_Painter_Test, The_Controls_Are_Drawn_In_Their_Area_Of_A_Clear_Frame)
+{
+    EXPECT_NEAR(Controller_Area_Height / Controller_Area_Width, 0.75f, 0.001f);
+    EXPECT_LE(Controller_Area_Left + Controller_Area_Width, float(Controller_Width));
+    EXPECT_LE(Controller_Area_Top + Controller_Area_Height, float(Controller_Height));
+    for (const bool pad : {true, false}) {
+        SCOPED_TRACE(pad ? "pad" : "keyboard");
+        const Picture p = Paint_Controller_Picture(pad);
+        ASSERT_EQ(size_t(Controller_Width) * Controller_Height * 4, p.texels.size());
+        u32 inside = 0, outside = 0;
+        for (u32 y = 0; y < p.height; ++y)
+            for (u32 x = 0; x < p.width; ++x) {
+                if (p.texels[(size_t(y) * p.width + x) * 4 + 3] == 0)
+                    continue;
+                const bool in_area = float(x) + 1.0f > Controller_Area_Left &&
+                                     float(x) < Controller_Area_Left + Controller_Area_Width &&
+                                     float(y) + 1.0f > Controller_Area_Top &&
+                                     float(y) < Controller_Area_Top + Controller_Area_Height;
+                ++(in_area ? inside : outside);
+            }
+        EXPECT_EQ(0u, outside);
+        EXPECT_GT(inside, u32(Controller_Area_Width * Controller_Area_Height / 4)) << "a quarter of the area at least";
+    }
+}
+
 TEST(Picture_Painter_Test, Dds_File_Holds_The_Picture_Under_An_A8R8G8B8_Header)
 {
     const Picture p = Paint_Controller_Picture(true);

@@ -48,13 +48,11 @@ void Screen_Controls::Enter()
     m_connected = Is_Any_Controller_Connected();
     m_preset_changed = false;
     m_gui.Set_Page(m_pad_layout && m_connected ? "ControllerXbox" : "ControllerPs3");
-    // The pad's or the keyboard's picture among the button labels, in the page's own box where it
-    // has one (the keyboard's chart spans the rows of its labels); the base's Exit removes it.
+    // The pad's or the keyboard's picture among the button labels, in the one box both pages share
+    // (the pictures are painted to its frame); the base's Exit removes it.
     if (Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set()) {
         const char* picture = m_pad_layout ? "menu.controller_xbox" : "menu.controller_pc";
-        const Menu_Layout_Box* box = Find_Menu_Layout_Box(m_gui.Get_Page(), "ControllerPic");
-        if (box == nullptr)
-            box = Find_Menu_Layout_Box("Controller", "ControllerPic");
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box("Controller", "ControllerPic");
         if (JQZ_Ombrelite_Jul_2007::DG_Collection* object =
                 Add_Scene_Object(8, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(picture), 0.0f, 0.0f, 0.0f))
             Fit_Object_To_Layout_Box(object, box, nullptr);
