@@ -1,9 +1,7 @@
 // The gates the arenas shut for their fights, in the built world played in-process with the levels'
 // own scripts: a player standing before a gate that stands open for it as the fight begins is set
 // down in the arena beside it; the gate closes, locked, and nobody walks out through it.
-#include "Boot_Data_Test.h"
-#include "Game_Services.h"
-#include "Story_Game.h"
+#include "World_Game_Test.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -30,9 +28,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
-
-class World_Arena_Gate_Test : public Boot_Data_Test, protected Game_Services {
+class World_Arena_Gate_Test : public World_Game_Test {
 protected:
     void SetUp() override
     {
@@ -53,43 +49,7 @@ protected:
         Boot_Data_Test::TearDown();
     }
 
-    // One frame as the game screen runs it (the loaders' share first).
-    void Run_Frame()
-    {
-        Update_Loaders();
-        m_system_events->Dispatch(Step);
-        m_synchronizers->Update(Step);
-        m_game->Update(Step);
-    }
-    // A new story game in level_name, run into its gameplay. How long the data takes to arrive
-    // from the loader threads is the machine's: the guard only catches a hang.
-    bool Start_In(const char* level_name)
-    {
-        m_game.Reset();
-        Create_Game_Manager(m_game, New_Story_Game(Generate_MiniMD5(level_name)), false);
-        const bool ended = Testing::Poll_Until(
-            [&] {
-                Run_Frame();
-                return m_game->Is_In_Gameplay() || m_game->Get_Error_Text_Id() >= 0;
-            },
-            std::chrono::minutes(5));
-        return ended && m_game->Is_In_Gameplay();
-    }
-    // Frames until done answers true (false after a guard of frames).
-    bool Run_Until(const std::function<bool()>& done, int frames)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done())
-                return true;
-            Run_Frame();
-        }
-        return done();
-    }
-
-    Player_Actor& Player() { return *m_game->Get_Player_Manager()->Get_Player(0); }
-
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
-    Owner_Ptr<Game_Manager> m_game;
 };
 
 } // namespace

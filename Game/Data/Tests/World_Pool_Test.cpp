@@ -2,11 +2,9 @@
 // them: the level's pool holds the walkers' figures, which the walkers take and give back; the
 // spider's eye-beam lens looks at the nearest player; the walker's strike sounds where its arm is;
 // and an enemy that takes over from an enemy copies its path and movement.
-#include "Boot_Data_Test.h"
+#include "World_Game_Test.h"
 #include "Figure_Views.h"
-#include "Game_Services.h"
 #include "Loopback_Test_Hooks.h"
-#include "Story_Game.h"
 
 #include "Audio/Audio_System.h"
 #include "Audio_System_Impl.h"
@@ -45,11 +43,9 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
-
 // The world's data loaded as at boot, the built sound project on an output nobody hears, and one
 // story game with the app-wide services a running game needs.
-class World_Pool_Test : public Boot_Data_Test, protected Game_Services {
+class World_Pool_Test : public World_Game_Test {
 protected:
     void SetUp() override
     {
@@ -88,41 +84,8 @@ protected:
         Boot_Data_Test::TearDown();
     }
 
-    // One frame as the game screen runs it (the loaders' share first).
-    void Run_Frame()
-    {
-        Update_Loaders();
-        m_system_events->Dispatch(Step);
-        m_synchronizers->Update(Step);
-        m_game->Update(Step);
-    }
-    // A new story game in level_name, run into its gameplay. How long the data takes to arrive
-    // from the loader threads is the machine's, not the game's: the guard only catches a hang.
-    bool Start_In(const char* level_name)
-    {
-        Create_Game_Manager(m_game, New_Story_Game(Generate_MiniMD5(level_name)), false);
-        const bool ended = Testing::Poll_Until(
-            [&] {
-                Run_Frame();
-                return m_game->Is_In_Gameplay() || m_game->Get_Error_Text_Id() >= 0;
-            },
-            std::chrono::minutes(5));
-        return ended && m_game->Is_In_Gameplay();
-    }
-    // Frames until done answers true (false after a guard of frames).
-    bool Run_Until(const std::function<bool()>& done, int frames = 1200)
-    {
-        for (int i = 0; i < frames; ++i) {
-            if (done())
-                return true;
-            Run_Frame();
-        }
-        return done();
-    }
-
     Level_Services& Level() { return m_game->Get_Level_Services(); }
     Entity_Manager& Entities() { return *m_game->Get_Entity_Manager(); }
-    Player_Actor& Player() { return *m_game->Get_Player_Manager()->Get_Player(0); }
 
     // The live enemies of a definition, in slot order.
     std::vector<Actor_Enemy*> Enemies(const char* definition)
@@ -159,7 +122,6 @@ protected:
     Owner_Ptr<JQZ_PLAT_Audio_Oct_2004::Audio_System> m_audio_owner;
     JQZ_PLAT_Audio_Oct_2004::Audio_System_Impl* m_audio = nullptr;
     Figure_Views m_views;
-    Owner_Ptr<Game_Manager> m_game;
 };
 
 } // namespace
