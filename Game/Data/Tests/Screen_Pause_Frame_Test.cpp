@@ -121,9 +121,9 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
 }
 
 
-// Paused in the level's first step, the loading picture (full and bright then) holds still under the
-// page: the menus' veil lies over it as over the level, so that every line of the pause reads, the
-// dim ones on the picture's bright sky and orange included.
+// Paused in the level's first step, the loading picture (fading since the level was built, still
+// well lit) holds still under the page: the menus' veil lies over it as over the level, so that every
+// line of the pause reads, the dim ones on the picture's sky and orange included.
 TEST_F(Screen_Pause_Frame_Test, A_Pause_As_The_Level_Starts_Reads_Over_The_Held_Loading_Picture)
 {
     if (Program_Cannot_Run_Here())
@@ -157,11 +157,12 @@ TEST_F(Screen_Pause_Frame_Test, A_Pause_As_The_Level_Starts_Reads_Over_The_Held_
         std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 2, lumas.end());
         return lumas[lumas.size() / 2];
     };
-    // As play begins the picture stands bright behind where the lines come.
+    // As play begins the picture, fading out since the level was built, still stands lit behind
+    // where the lines come (over the black of the load screen).
     m_pixels = Testing::Load_Capture(start);
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
     for (const double top : tops)
-        EXPECT_GE(ground_of(top), 0x50) << top << ": no loading picture held as the pause opens";
+        EXPECT_GE(ground_of(top), 0x30) << top << ": no loading picture held as the pause opens";
     SDL_FreeSurface(m_pixels);
 
     m_pixels = Testing::Load_Capture(capture);
