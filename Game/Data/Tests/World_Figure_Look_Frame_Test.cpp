@@ -168,7 +168,12 @@ TEST(World_Figure_Look_Frame_Test, Enemies_Sharing_A_Figure_Show_Their_Flow_By_C
     ASSERT_TRUE(run.Prepare("world_figure_flow_", error)) << error;
     run.Write_Stream();
     const std::string capture = run.Dir() + "/quarry.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "240");
+    // The map's tutorial page comes up early and stands over the walker: once it can be read, one
+    // press shows its whole text and the next closes it; the frame is taken a few steps on.
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "30");
+    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "Log=Tutorial popup 22 shown,F13:60,Space,F13:10,Space,"
+                                                           "Log=Tutorial popup 22 closed"});
+    options.environment.push_back({"TESSERY_CAPTURE_IN_LEVEL", "0"});
     options.arguments = {"-w:960", "-h:540", "-nocontrolfocus", "-startup_level:levels.quarry_steps"};
     ASSERT_EQ(0, run.Run(options)) << run.Console();
     SDL_Surface* frame = Testing::Load_Capture(capture);
