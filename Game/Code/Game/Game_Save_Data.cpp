@@ -134,9 +134,7 @@ void Save_Checkpoint_Data(Game_Manager& game, u32 checkpoint_id, bool save_to_di
             JQZ_LOG("Starting save point save (%s)", snapshot->Is_Coop() ? "Coop" : "Single");
             Byte_Array image;
             snapshot->Write_Image(image);
-            const Game_Session_Parameters params = snapshot->Get_Game_Session_Params().Get();
-            u32 slot;
-            std::memcpy(&slot, params.m_bytes + 4, 4);
+            const u32 slot = snapshot->Get_Game_Session_Params().Get().Get_Save_Slot();
             if (slot < Save::Slot_Count && image.Size() == save->Get_Slot_Size()) {
                 save->Set_Slot_Data(slot, image.Begin(), image.Size(), !snapshot->Is_Coop());
                 save->Start_Save();

@@ -49,7 +49,7 @@ enum Save_State : JQZ_ORVO::s32 {
     Save_State_Saving = 2,
     Save_State_Done = 3,
     Save_State_Loaded_Other = 4,
-    Save_State_Failed = 5, // also a newer build's file, and a file that could not be kept aside
+    Save_State_Failed = 5, // also a newer build's file, one that cannot be read, one not kept aside
     Save_State_Save_Failed_Space = 6,
     Save_State_Load_Failed_7 = 7,
     Save_State_Save_Failed_7 = 8,
@@ -66,23 +66,11 @@ public:
 
     /// Number of save slots.
     static constexpr JQZ_ORVO::u32 Slot_Count = 3;
-    /// The save file's format version byte.
-    static constexpr JQZ_ORVO::u8 File_Version = 4;
-    /// The last byte of the file's image (before the checksum trailer).
-    static constexpr JQZ_ORVO::u8 File_Trailer = 0xFB;
-    /// Every save ends with a trailer of part checks, so that damage costs only the part it hit:
-    /// two equal copies of {L, N, crc32 of the bytes before the slots (version, L, options image),
-    /// crc32 of each slot (its has-data byte and payload), crc32 of these six words}, then this
-    /// tag (all little-endian).
-    static constexpr JQZ_ORVO::u32 Checksum_Tag = 0x32435243; // "CRC2"
-    /// Bytes of one copy of the part checks.
-    static constexpr JQZ_ORVO::u32 Part_Checks_Size = 28;
-    /// Bytes of the checksum trailer.
-    static constexpr JQZ_ORVO::u32 Checksum_Trailer_Size = 2 * Part_Checks_Size + 4;
-    /// Files of earlier builds end with File_Trailer, or with the crc32 of the whole image and
-    /// this tag.
-    static constexpr JQZ_ORVO::u32 Whole_Checksum_Tag = 0x31435243; // "CRC1"
-    static constexpr JQZ_ORVO::u32 Whole_Checksum_Trailer_Size = 8;
+    // The file ("SAVEGAME.DAT", Save_File_Layout.h) holds its version, the options image, the
+    // slots and its last byte, nothing more. Damage costs only the part it hit because each image
+    // (the options, every slot with a game) carries a check of itself as one more element
+    // (Save_Part_Check.h); the generation in those checks tells a newer build's file, and a build
+    // that changes what the file holds raises it.
 
     template <class T>
     using Value = JQZ_Ombrelite_Jul_2007::Serialized_Value<T>;
@@ -95,9 +83,10 @@ public:
     virtual JQZ_ORVO::s32 Get_State() const = 0;
     /// The localised text for the state.
     virtual JQZ_ORVO::String Get_Status_Text() const = 0;
-    /// The player was shown the error of the last load and chose to retry: a damaged file, or one
-    /// of a newer build, that load kept aside may now be written anew from what could be read,
-    /// when the next load meets it unchanged. Nothing else ever writes over such a file.
+    /// The player was shown the error of the last load and chose to retry: the file that load
+    /// held (damaged, a newer build's, or one that could not be read) may be written anew from
+    /// what could be read, once: by the next load when it meets that same file, or by the next
+    /// save. Nothing else ever writes over a held file.
     virtual void Retry_After_Report() = 0;
     /// Resets the options, clears the slots and writes nothing until the next Start_Load.
     virtual void Disable_Saving() = 0;
@@ -136,7 +125,7 @@ public:
 
     /// N: the byte size of a slot's payload.
     virtual JQZ_ORVO::u32 Get_Slot_Size() const = 0;
-    /// E: the byte size of the file's image (the whole file less its checksum trailer).
+    /// E: the byte size of the file.
     virtual JQZ_ORVO::u32 Get_Expected_File_Size() const = 0;
     /// One step of the load or save in progress (once per logic step).
     virtual void Update() = 0;

@@ -53,6 +53,7 @@ Save_Game_Data_Impl::Save_Game_Data_Impl()
     m_last_checkpoint.Register(s, "m_last_checkpoint", 1, Saved_Location{{0, 0}});
     m_last_teleporter.Register(s, "m_last_challenge_teleporter", 1, Saved_Location{{0, 0}});
     m_world_status.Register(s, "m_world_status", 1, World_Status::Make_Default());
+    m_part_check.Register(s, Save_Part_Check_Name, Save_Part_Check_Version, Save_Part_Check{});
     Run_Game_Variables_Script();
     m_image_size = m_serializer->Write_All().Size();
     JQZ_LOG("++ Current save game size is %d bytes.", static_cast<int>(m_image_size));

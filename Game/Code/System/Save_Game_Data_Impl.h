@@ -5,6 +5,7 @@
 #include "Containers/Vector.h"
 #include "String/String.h"
 #include "System/Save_Game_Data.h"
+#include "System/Save_Part_Check.h"
 
 /// A global declared by the game variables script; it owns its name, which the holder points at.
 template <class T>
@@ -64,6 +65,8 @@ private:
     Value<Saved_Location> m_last_checkpoint;
     Value<Saved_Location> m_last_teleporter;
     Value<float> m_time_played;
+    // The check a save writes into the image (the record itself never reads or sets it).
+    Value<Save_Part_Check> m_part_check;
     JQZ_ORVO::Vector<JQZ_ORVO::Owner_Ptr<Script_Global<bool>>> m_bools;
     JQZ_ORVO::Vector<JQZ_ORVO::Owner_Ptr<Script_Global<JQZ_ORVO::s32>>> m_ints;
 };

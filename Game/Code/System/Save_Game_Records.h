@@ -25,8 +25,12 @@ struct Game_Session_Parameters {
     bool Is_Coop() const { return m_bytes[0] != 0; }
     /// Byte 1: a flag of the session.
     JQZ_ORVO::u8 Get_Flag() const { return m_bytes[1]; }
-    /// The 32-bit value at byte 4.
-    JQZ_ORVO::s32 Get_Value() const { return Read_S32(4); }
+    /// Where the save slot the session saves to is kept: a 32-bit value.
+    static constexpr JQZ_ORVO::u32 Save_Slot_At = 4;
+    /// The 32-bit value at byte 4: the save slot.
+    JQZ_ORVO::s32 Get_Value() const { return Read_S32(Save_Slot_At); }
+    /// The save slot, as an index (a negative value is no slot: it reads past the last).
+    JQZ_ORVO::u32 Get_Save_Slot() const { return static_cast<JQZ_ORVO::u32>(Read_S32(Save_Slot_At)); }
     /// The 32-bit game mode at byte 36.
     JQZ_ORVO::s32 Get_Game_Mode() const { return Read_S32(36); }
     /// Sets the game mode.

@@ -76,7 +76,7 @@ TEST(Damaged_Save_Run_Test, The_Load_Page_Asks_Before_Anything_Is_Written_Over_A
     ASSERT_FALSE(damaged.empty());
     // One changed bit in the second slot's payload.
     const size_t options = damaged[1] | damaged[2] << 8;
-    const size_t slot = (damaged.size() - Save::Checksum_Trailer_Size - 9 - options) / 3;
+    const size_t slot = (damaged.size() - 9 - options) / 3;
     damaged[5 + options + (slot + 1) + 1 + slot / 2] ^= 0x04;
     std::ofstream(run.Pref_Dir() + "SAVEGAME.DAT", std::ios::binary)
         .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));

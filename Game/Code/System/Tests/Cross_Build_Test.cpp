@@ -40,9 +40,11 @@ block record ABCD compress=yes
 )";
 
 constexpr const char* Stream_Fixture = "cross_build_stream.dat";
-/// A session's save with the part checks, as the native program wrote it; the 32-bit build must
-/// write the same bytes.
+/// A session's save, each part with its check, as the native program wrote it; the 32-bit build
+/// must write the same bytes.
 constexpr const char* Save_Fixture = "cross_build_save.dat.gz";
+/// The same session's save as the native program wrote it with a trailer of part checks.
+constexpr const char* Save_Part_Check_Trailer = "save_part_check_trailer.dat.gz";
 /// The same session's save as the 32-bit program wrote it with a crc32 of the whole image.
 constexpr const char* Save_Whole_Checksum = "save_whole_checksum.dat.gz";
 /// The same session's save as the 32-bit program wrote it before saves had a checksum trailer.
@@ -140,6 +142,25 @@ protected:
         EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
         EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
     }
+
+    /// An earlier build's save of the fixture's session: loaded whole, kept, and written at once in
+    /// this build's layout (its slots are of another length).
+    void Expect_Earlier_Save_Upgraded(const char* fixture, const Bytes& tail)
+    {
+        const Bytes old = Testing::Read_Gzip_File(Data_Path(fixture));
+        ASSERT_FALSE(old.empty()) << Data_Path(fixture);
+        ASSERT_EQ(tail, Bytes(old.end() - long(tail.size()), old.end()));
+        // Its world status predates the savepoint rows added since: the game reads them in.
+        Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f), true);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(2, m_save->Get_Last_Used_Save_Slot());
+        EXPECT_TRUE(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")) == old);
+        const Bytes saved = File();
+        EXPECT_EQ(m_save->Get_Expected_File_Size(), saved.size());
+        // What was written loads as the same values.
+        Load_And_Expect_Fixture_Values(saved, World_State_Image(1234.5f), true);
+    }
 };
 
 TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
@@ -178,38 +199,21 @@ TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
 {
     if (!Fixture_Output().empty())
         GTEST_SKIP() << "nothing to write";
-    const Bytes old = Testing::Read_Gzip_File(Data_Path(Save_Before_Checksum));
-    ASSERT_FALSE(old.empty()) << Data_Path(Save_Before_Checksum);
-    ASSERT_EQ(0xFB, old.back());
-    // Its world status predates the savepoint rows added since: the game reads them in.
-    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f), true);
-    if (HasFatalFailure())
-        return;
-    EXPECT_EQ(2, m_save->Get_Last_Used_Save_Slot());
-    // Loading wrote nothing; the next save is the same image with its trailer.
-    EXPECT_TRUE(File() == old);
-    Save_Now();
-    const Bytes saved = File();
-    ASSERT_EQ(old.size() + Save::Checksum_Trailer_Size, saved.size());
-    EXPECT_TRUE(Bytes(saved.begin(), saved.begin() + static_cast<long>(old.size())) == old);
+    Expect_Earlier_Save_Upgraded(Save_Before_Checksum, {0xFB});
 }
 
 TEST_F(Cross_Build_Save, A_Save_With_A_Checksum_Of_The_Whole_Image_Loads_Whole)
 {
     if (!Fixture_Output().empty())
         GTEST_SKIP() << "nothing to write";
-    const Bytes old = Testing::Read_Gzip_File(Data_Path(Save_Whole_Checksum));
-    ASSERT_FALSE(old.empty()) << Data_Path(Save_Whole_Checksum);
-    ASSERT_EQ(Bytes({'C', 'R', 'C', '1'}), Bytes(old.end() - 4, old.end()));
-    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f));
-    if (HasFatalFailure())
-        return;
-    // Loading wrote nothing over it, and kept it before any save writes this build's trailer.
-    EXPECT_TRUE(File() == old);
-    EXPECT_TRUE(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")) == old);
-    Save_Now();
-    const Bytes image(old.begin(), old.end() - Save::Whole_Checksum_Trailer_Size);
-    EXPECT_TRUE(File() == With_Part_Checks(image));
+    Expect_Earlier_Save_Upgraded(Save_Whole_Checksum, {'C', 'R', 'C', '1'});
+}
+
+TEST_F(Cross_Build_Save, A_Save_With_A_Trailer_Of_Part_Checks_Loads_Whole)
+{
+    if (!Fixture_Output().empty())
+        GTEST_SKIP() << "nothing to write";
+    Expect_Earlier_Save_Upgraded(Save_Part_Check_Trailer, {'C', 'R', 'C', '2'});
 }
 
 } // namespace

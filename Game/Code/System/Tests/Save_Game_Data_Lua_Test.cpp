@@ -72,14 +72,14 @@ protected:
 TEST_F(Save_Game_Data_Lua_Test, Declared_Globals_Add_Their_Elements)
 {
     Game_Variables("");
-    EXPECT_EQ(Make_Record()->Get_Image_Size(), 50016u);
+    EXPECT_EQ(Make_Record()->Get_Image_Size(), 50053u);
     Game_Variables("SERIALIZED_GLOBAL_define_bool('flag_abcde', false)");
     Ref_Ptr<Save_Game_Data> record = Make_Record();
-    EXPECT_EQ(record->Get_Image_Size(), 50016u + 10 + 1 + 8 + 1);
+    EXPECT_EQ(record->Get_Image_Size(), 50053u + 10 + 1 + 8 + 1);
     Game_Variables("SERIALIZED_GLOBAL_define_bool('flag_abcde', true)\n"
                    "SERIALIZED_GLOBAL_define_int('coins', 7.9)");
     record = Make_Record();
-    EXPECT_EQ(record->Get_Image_Size(), 50016u + 20 + 5 + 1 + 8 + 4);
+    EXPECT_EQ(record->Get_Image_Size(), 50053u + 20 + 5 + 1 + 8 + 4);
     Byte_Array image;
     record->Write_Image(image);
     EXPECT_EQ(image.Size(), record->Get_Image_Size());
@@ -150,12 +150,12 @@ TEST_F(Save_Game_Data_Lua_Test, Bad_Declarations_Are_Script_Errors_Not_Assertion
                    "SERIALIZED_GLOBAL_define_int('twice', 1)");
     Ref_Ptr<Save_Game_Data> record = Make_Record();
     EXPECT_TRUE(log->Contains(Log_Channel_Error, "Duplicate data element."));
-    EXPECT_EQ(record->Get_Image_Size(), 50016u + 5 + 9 + 1);
+    EXPECT_EQ(record->Get_Image_Size(), 50053u + 5 + 9 + 1);
     for (const char* script : {"SERIALIZED_GLOBAL_define_int('m_time_played', 1)",
                                "SERIALIZED_GLOBAL_define_int(string.rep('n', 64), 1)",
                                "SERIALIZED_GLOBAL_define_int('', 1)", "SERIALIZED_GLOBAL_define_int('x')"}) {
         Game_Variables(script);
-        EXPECT_EQ(Make_Record()->Get_Image_Size(), 50016u) << script;
+        EXPECT_EQ(Make_Record()->Get_Image_Size(), 50053u) << script;
     }
     // The longest name an element may have is accepted, and reads back.
     Game_Variables("SERIALIZED_GLOBAL_define_int(string.rep('n', 63), 5)");
@@ -215,7 +215,7 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     // The next data file declares a global: the slot is read into the new layout.
     Game_Variables("SERIALIZED_GLOBAL_define_int('coins', 3)");
     Create_Save(save, setup);
-    EXPECT_EQ(save->Get_Slot_Size(), 50016u + 5 + 9 + 4);
+    EXPECT_EQ(save->Get_Slot_Size(), 50053u + 5 + 9 + 4);
     save->Start_Load();
     save->Update();
     save->Update();
@@ -227,7 +227,7 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     ASSERT_TRUE(g_current->Read_Image(begin, end));
     EXPECT_EQ(g_current->Get_Time_Played().Get(), 9.0f);
     EXPECT_EQ(Run("result = string.format('%d', SERIALIZED_GLOBAL_get_int('coins'))"), "3");
-    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size() + Save::Checksum_Trailer_Size);
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size());
     // The file of the earlier layout was kept before it was written in this one.
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), before);
     save.Reset();

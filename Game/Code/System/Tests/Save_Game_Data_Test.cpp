@@ -39,13 +39,13 @@ TEST(Save_Game_Data, Image_Of_The_Fixed_Elements)
     Scoped_Log_Capture log(9);
     Ref_Ptr<Save_Game_Data> data;
     Create_Save_Game_Data(data);
-    EXPECT_EQ(data->Get_Image_Size(), 50016u);
-    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Current save game size is 50016 bytes."));
+    EXPECT_EQ(data->Get_Image_Size(), 50053u);
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Current save game size is 50053 bytes."));
     Byte_Array image;
     data->Write_Image(image);
-    EXPECT_EQ(image.Size(), 50016u);
+    EXPECT_EQ(image.Size(), 50053u);
     const std::vector<std::string> order = {
-        "m_last_challenge_teleporter", "m_last_checkpoint",     "m_world_status",       "m_time_played",
+        "m_last_challenge_teleporter", "m_save_check", "m_last_checkpoint",     "m_world_status",       "m_time_played",
         "m_entity_variables",          "m_game_session_params", "m_player_progress_1", "m_player_progress_2"};
     EXPECT_EQ(Names_In(image), order);
 }

@@ -17,10 +17,9 @@ using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
-constexpr u32 N = 50016;               // a slot: the world state with no script-declared globals
-constexpr u32 L = 222;                 // the default options image
-constexpr u32 E = 9 + L + 3 * N;       // the file's image
-constexpr u32 T = 60;                  // the trailer of part checks after it
+constexpr u32 N = 50016 + 37;          // a slot: the world state with no script-declared globals, and its check
+constexpr u32 L = 222 + 37;            // the default options image, and its check
+constexpr u32 E = 9 + L + 3 * N;       // the file
 
 class Save_Test : public Save_File_Test {
 protected:
@@ -34,9 +33,9 @@ protected:
         m_save->Get_Slot_Data(index, begin, end);
         return Bytes(begin, end);
     }
-    static Bytes Make_File(const std::vector<Bytes>& slots, u32 slot_size = N)
+    static Bytes Make_File(const std::vector<Bytes>& slots, u32 slot_size = N, bool options_with_check = false)
     {
-        return Make_Save_File(slots, slot_size);
+        return Make_Save_File(slots, slot_size, options_with_check);
     }
     /// Every value a load can give the game.
     struct Loaded {
@@ -113,7 +112,7 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
     Make_Save();
     EXPECT_EQ(m_save->Get_Slot_Size(), N);
     EXPECT_EQ(m_save->Get_Expected_File_Size(), E);
-    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Total save size is 146kb (150279 bytes)"));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Total save size is 146kb (150427 bytes)"));
     m_save->Start_Load();
     EXPECT_EQ(m_save->Get_State(), 1);
     m_save->Update();
@@ -124,7 +123,7 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
     EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Saving finished: Success."));
 
     const Bytes file = File();
-    ASSERT_EQ(file.size(), E + T);
+    ASSERT_EQ(file.size(), E);
     EXPECT_EQ(file[0], 4);
     EXPECT_EQ(file[1] | file[2] << 8 | file[3] << 16 | file[4] << 24, static_cast<int>(L));
     for (u32 i = 0; i < 3; ++i) {
@@ -133,18 +132,20 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
         EXPECT_EQ(std::count(file.begin() + at + 1, file.begin() + at + 1 + N, 0), static_cast<long>(N)) << i;
     }
     EXPECT_EQ(file[E - 1], 0xFB);
-    // The trailer: twice the sizes and the crc32 of the options part and of each slot with the
-    // crc32 of those words, then the tag "CRC2".
-    const auto crc = [&](size_t at, size_t size) { return static_cast<u32>(crc32(0L, file.data() + at, uInt(size))); };
-    Bytes checks;
-    for (u32 word : {L, N, crc(0, 5 + L), crc(5 + L, N + 1), crc(6 + L + N, N + 1), crc(7 + L + 2 * N, N + 1)})
-        Append_U32(checks, word);
-    Append_U32(checks, static_cast<u32>(crc32(0L, checks.data(), uInt(checks.size()))));
-    Bytes trailer = checks;
-    trailer.insert(trailer.end(), checks.begin(), checks.end());
-    trailer.insert(trailer.end(), {'C', 'R', 'C', '2'});
-    EXPECT_EQ(Bytes(file.begin() + E, file.end()), trailer);
-    EXPECT_EQ(file, With_Part_Checks(Make_File({})));
+    // The options carry their check: this build's generation, part 0, L bytes, and the crc32 of
+    // the image with the check's own crc word zero.
+    const auto elements = Image_Elements(file, 5, L);
+    ASSERT_EQ(elements.count("m_save_check"), 1u);
+    const Image_Element& check = elements.at("m_save_check");
+    EXPECT_EQ(check.m_version, 1u);
+    ASSERT_EQ(check.m_data.size(), 16u);
+    EXPECT_EQ(Get_U32_At(check.m_data, 0), 1u);
+    EXPECT_EQ(Get_U32_At(check.m_data, 4), 0u);
+    EXPECT_EQ(Get_U32_At(check.m_data, 8), L);
+    Bytes zeroed(file.begin() + 5, file.begin() + 5 + L);
+    std::fill_n(zeroed.begin() + static_cast<long>(check.m_at - 5 + 12), 4, 0);
+    EXPECT_EQ(Get_U32_At(check.m_data, 12), static_cast<u32>(crc32(0L, zeroed.data(), uInt(zeroed.size()))));
+    EXPECT_EQ(file, With_Image_Checks(Make_File({}, N, true)));
     // The defaults were not applied (nothing was loaded), and nothing was kept aside.
     EXPECT_TRUE(m_host.m_calls.empty());
     EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
@@ -186,7 +187,8 @@ TEST_F(Save_Test, Slots_And_Options_Survive_A_Save_And_A_Load)
 
 TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
 {
-    const Bytes good = Make_File({World_State_Image(3.0f)});
+    // As written before the checks went into the images.
+    const Bytes good = Make_File({World_State_Image(3.0f)}, N, true);
     ASSERT_EQ(good.size(), E);
     struct Case {
         const char* what;
@@ -195,6 +197,8 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
     };
     Bytes old_version = good;
     old_version[0] = 3;
+    Bytes later_version = good;
+    later_version[0] = 5;
     Bytes bad_trailer = good;
     bad_trailer.back() = 0x00;
     Bytes long_options = good;
@@ -203,12 +207,15 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
     longer.push_back(0);
     const std::vector<Case> cases = {
         {"wrong version", old_version, "Discarded save data because the file format was out of date (was: 3, expected 4)"},
-        {"truncated", Bytes(good.begin(), good.begin() + good.size() / 2), "size mismatch (loaded:75139, expected:150279)"},
-        {"header only", Bytes(good.begin(), good.begin() + 3), "size mismatch (loaded:3, expected:150279)"},
-        {"short, old version", Bytes({3, 0, 0}), "size mismatch (loaded:3, expected:150279)"},
+        // Without any check, a later version byte tells no newer build: any junk has one.
+        {"wrong version, a later one", later_version,
+         "Discarded save data because the file format was out of date (was: 5, expected 4)"},
+        {"truncated", Bytes(good.begin(), good.begin() + good.size() / 2), "size mismatch (loaded:75213, expected:150427)"},
+        {"header only", Bytes(good.begin(), good.begin() + 3), "size mismatch (loaded:3, expected:150427)"},
+        {"short, old version", Bytes({3, 0, 0}), "size mismatch (loaded:3, expected:150427)"},
         {"options past the end", long_options, "size mismatch"},
         {"bad trailer", bad_trailer, "Save file could not be used"},
-        {"too long", longer, "size mismatch (loaded:150280, expected:150279)"},
+        {"too long", longer, "size mismatch (loaded:150428, expected:150427)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +228,7 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
         EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
         EXPECT_TRUE(log->Contains(Log_Channel_Normal, c.log_line) || log->Contains(Log_Channel_Error, c.log_line));
         // Only a file long enough to hold its header is judged by its version byte.
-        EXPECT_EQ(log->Contains(Log_Channel_Normal, "Discarded save data"), std::string(c.what) == "wrong version");
+        EXPECT_EQ(log->Contains(Log_Channel_Normal, "Discarded save data"), std::string(c.what).rfind("wrong version", 0) == 0);
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
         // Nothing is written over it, not even by a save, until the player has chosen to retry.
@@ -232,7 +239,7 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
         m_save->Retry_After_Report();
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_EQ(File().size(), E + T);
+        EXPECT_EQ(File().size(), E);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
     }
 }
@@ -241,9 +248,8 @@ TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_S
 {
     // A file with progress in its options and in slots 1 and 3, as written before saves had a
     // checksum: the options are all that can tell their damage.
-    Bytes good = Save_With_Progress();
-    ASSERT_EQ(good.size(), E + T);
-    good.resize(E);
+    const Bytes good = Without_Image_Checks(Save_With_Progress());
+    ASSERT_EQ(good.size(), E);
     Put_File(good);
     Make_Save();
     Load();
@@ -292,14 +298,14 @@ TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_S
 TEST_F(Save_Test, Every_Damaged_Byte_Loads_Unchanged_Or_Is_Kept_Aside_With_The_Corrupt_Save_Text)
 {
     const Bytes good = Save_With_Progress();
-    ASSERT_EQ(good.size(), E + T);
+    ASSERT_EQ(good.size(), E);
     Make_Save();
     Load();
     ASSERT_EQ(m_save->Get_State(), 3);
     const Loaded progress = What_Was_Loaded();
 
     // Bytes of every part of the file: the header, each option, each slot's flag and payload,
-    // the image's last byte and the trailer.
+    // and the last byte.
     std::vector<std::pair<std::string, size_t>> offsets = {{"version", 0}, {"options length", 1},
                                                            {"options length, high byte", 4}};
     for (const auto& offset : Option_Offsets(good))
@@ -311,9 +317,7 @@ TEST_F(Save_Test, Every_Damaged_Byte_Loads_Unchanged_Or_Is_Kept_Aside_With_The_C
         for (size_t at : {size_t(1), size_t(9), size_t(N / 3), size_t(N / 2), size_t(N)})
             offsets.push_back({slot + " payload byte " + std::to_string(at), flag + at});
     }
-    offsets.push_back({"image end byte", E - 1});
-    for (size_t at = E; at < E + T; ++at)
-        offsets.push_back({"trailer byte " + std::to_string(at - E), at});
+    offsets.push_back({"last byte", E - 1});
 
     for (const auto& [what, at] : offsets)
         for (u8 change : {0x01, 0x80, 0xFF}) {
@@ -342,8 +346,7 @@ TEST_F(Save_Test, A_Damaged_File_Is_Written_Anew_From_What_Could_Be_Read_Only_Af
     // Damaged options over good slots, as written before saves had a checksum, and a file of
     // nothing that can be read: each is reported at every load, and written anew only by the load
     // that follows the player's retry.
-    Bytes good = Save_With_Progress();
-    good.resize(E);
+    const Bytes good = Without_Image_Checks(Save_With_Progress());
     Put_File(good);
     Make_Save();
     Load();
@@ -371,7 +374,7 @@ TEST_F(Save_Test, A_Damaged_File_Is_Written_Anew_From_What_Could_Be_Read_Only_Af
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
-        EXPECT_EQ(File().size(), E + T);
+        EXPECT_EQ(File().size(), E);
         // What could be read is what was written: the slots of the first, nothing of the second.
         Make_Save();
         Load();
@@ -388,26 +391,27 @@ TEST_F(Save_Test, A_Damaged_File_Is_Written_Anew_From_What_Could_Be_Read_Only_Af
 
 TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
 {
-    // Each written with its checks, as a faulty build would have written it.
+    // Each written with an earlier build's trailer of part checks, as a faulty build would have
+    // written it, and in this build's layout.
     const Bytes world = World_State_Image(4.0f);
-    Bytes cleared_flag = Make_File({{}, world});
+    Bytes cleared_flag = Make_File({{}, world}, N, true);
     const size_t flag_of_slot_2 = 5 + L + (N + 1);
     ASSERT_EQ(cleared_flag[flag_of_slot_2], 1);
     cleared_flag[flag_of_slot_2] = 0;
-    cleared_flag = With_Part_Checks(cleared_flag);
-    Bytes stray_byte = Make_File({});
+    Bytes stray_byte = Make_File({}, N, true);
     stray_byte[5 + L + 2 * (N + 1) + N] = 0x01; // the last byte of slot 3
-    stray_byte = With_Part_Checks(stray_byte);
 
     struct Case {
         const char* what;
         Bytes file;
-        bool kept;
+        bool damaged;
+        bool earlier_layout;
     };
     const std::vector<Case> cases = {
-        {"flag cleared over a saved game", cleared_flag, true},
-        {"one stray byte in an empty slot", stray_byte, true},
-        {"empty slots of zeros", With_Part_Checks(Make_File({})), false},
+        {"flag cleared over a saved game", With_Part_Checks(cleared_flag), true, true},
+        {"one stray byte in an empty slot", With_Part_Checks(stray_byte), true, true},
+        {"empty slots of zeros", With_Part_Checks(Make_File({}, N, true)), false, true},
+        {"one stray byte in an empty slot, each part with its check", With_Image_Checks(stray_byte), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,10 +420,11 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         Scoped_Log_Capture log(9);
         Make_Save();
         Load();
-        EXPECT_EQ(m_save->Get_State(), c.kept ? 10 : 3);
-        EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.kept);
-        EXPECT_EQ(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.kept);
-        if (c.kept) {
+        EXPECT_EQ(m_save->Get_State(), c.damaged ? 10 : 3);
+        EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.damaged && c.earlier_layout);
+        // Kept when damaged, and before a file of an earlier layout is written in this one.
+        EXPECT_EQ(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.damaged || c.earlier_layout);
+        if (c.damaged || c.earlier_layout) {
             EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
         }
         for (u32 i = 0; i < 3; ++i)
@@ -427,12 +432,12 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         // Nothing was written over the file; once the player chose to retry, it is written anew
         // with well-formed empty slots.
         EXPECT_EQ(File(), c.file);
-        if (c.kept) {
+        if (c.damaged) {
             m_save->Retry_After_Report();
             Load();
         }
         Save_Now();
-        EXPECT_EQ(File(), With_Part_Checks(Make_File({})));
+        EXPECT_EQ(File(), With_Image_Checks(Make_File({}, N, true)));
     }
 }
 
@@ -473,7 +478,7 @@ TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
     EXPECT_EQ(upgraded, World_State_Image(77.0f));
     // The file is written again in the current layout at once, its copy kept first.
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
-    EXPECT_EQ(File().size(), E + T);
+    EXPECT_EQ(File().size(), E);
     EXPECT_EQ(m_save->Get_State(), 3);
 }
 
@@ -511,7 +516,7 @@ TEST_F(Save_Test, Without_Remote_Storage_An_Interrupted_Save_Leaves_The_Disk_Fil
     m_save->Set_Slot_Data(2, world.data(), 0, false);
     Save_Now();
     const Bytes before = Read(Disk_Path("SAVEGAME.DAT"));
-    ASSERT_EQ(before.size(), E + T);
+    ASSERT_EQ(before.size(), E);
     for (Persistent_Write_Step step : {Persistent_Write_After_Open, Persistent_Write_Half_Written,
                                        Persistent_Write_Before_Flush, Persistent_Write_Before_Rename}) {
         const Bytes other = World_State_Image(static_cast<float>(step) + 10.0f);
@@ -621,17 +626,30 @@ TEST_F(Save_Test, Runs_On_The_Step_Scheduler)
     scheduler->Cycle(1.0f / 60);
     scheduler->Cycle(1.0f / 60);
     EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_EQ(File().size(), E + T);
+    EXPECT_EQ(File().size(), E);
     m_save.Reset();
 }
 
-// The parts of a save file one damaged byte can cost.
-enum class Lost { Nothing, Options, Slot_1, Slot_2, Slot_3 };
+// Which parts of a save file written as Save_With_Progress writes it have a byte in [begin, end):
+// 0 the options image, 1 to 3 the slots' payloads. The header, the has-data bytes and the last
+// byte belong to no part: every part is found by its own check without them.
+std::vector<int> Parts_Hit(size_t begin, size_t end)
+{
+    std::vector<int> hit;
+    if (begin < 5 + L && end > 5)
+        hit.push_back(0);
+    for (u32 i = 0; i < 3; ++i) {
+        const size_t payload = 5 + L + i * (N + 1) + 1;
+        if (begin < payload + N && end > payload)
+            hit.push_back(static_cast<int>(i + 1));
+    }
+    return hit;
+}
 
-TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
+TEST_F(Save_Test, Damage_Costs_Only_The_Parts_It_Hit_Once_The_Player_Chose_Retry)
 {
     const Bytes good = Save_With_Progress();
-    ASSERT_EQ(good.size(), E + T);
+    ASSERT_EQ(good.size(), E);
     Make_Save();
     Load();
     ASSERT_EQ(m_save->Get_State(), 3);
@@ -642,33 +660,66 @@ TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
     struct Case {
         std::string what;
         Bytes file;
-        Lost lost;
+        std::vector<int> lost;
     };
     std::vector<Case> cases;
-    const auto flip = [&](const std::string& what, size_t at, Lost lost) {
+    const auto slot_payload = [](u32 i) { return size_t(5 + L + i * (N + 1) + 1); };
+    // One changed byte in each field of the header, the options and every slot.
+    std::vector<std::pair<std::string, size_t>> bytes = {{"version", 0}, {"options length", 1}, {"last byte", E - 1}};
+    for (const auto& offset : Option_Offsets(good))
+        bytes.push_back(offset);
+    for (u32 i = 0; i < 3; ++i) {
+        const std::string slot = "slot " + std::to_string(i + 1);
+        bytes.push_back({slot + " flag", slot_payload(i) - 1});
+        for (size_t at : {size_t(0), size_t(8), size_t(N / 2), size_t(N - 1)})
+            bytes.push_back({slot + " payload byte " + std::to_string(at), slot_payload(i) + at});
+    }
+    for (const auto& [what, at] : bytes) {
         Bytes damaged = good;
         damaged[at] ^= 0x01;
-        cases.push_back({what, damaged, lost});
-    };
-    flip("version", 0, Lost::Options);
-    flip("options length", 1, Lost::Options);
-    for (const auto& [what, at] : Option_Offsets(good))
-        flip(what, at, Lost::Options);
-    for (u32 i = 0; i < 3; ++i) {
-        const size_t flag = 5 + L + i * (N + 1);
-        const Lost lost = static_cast<Lost>(static_cast<int>(Lost::Slot_1) + i);
-        const std::string slot = "slot " + std::to_string(i + 1);
-        flip(slot + " flag", flag, lost);
-        for (size_t at : {size_t(1), size_t(9), size_t(N / 2), size_t(N)})
-            flip(slot + " payload byte " + std::to_string(at), flag + at, lost);
+        cases.push_back({what + " changed", damaged, Parts_Hit(at, at + 1)});
     }
-    flip("image end byte", E - 1, Lost::Nothing);
-    for (size_t at = E; at < E + T; ++at)
-        flip("trailer byte " + std::to_string(at - E), at, Lost::Nothing);
-    cases.push_back({"last byte cut", Bytes(good.begin(), good.end() - 1), Lost::Nothing});
-    Bytes longer = good;
-    longer.push_back(0);
-    cases.push_back({"a byte added", longer, Lost::Nothing});
+    // Its end cut off, by a few bytes or at a 4 KiB block's boundary.
+    for (size_t cut : {size_t(1), size_t(2), size_t(33), size_t(40), size_t(59), size_t(60), size_t(61), size_t(100),
+                       size_t(200), size_t(N + 1), size_t(N + 2)})
+        cases.push_back({"last " + std::to_string(cut) + " bytes cut", Bytes(good.begin(), good.end() - long(cut)),
+                         Parts_Hit(E - cut, E)});
+    for (size_t blocks : {1, 8, 13, 20, 25, 36})
+        cases.push_back({"cut after " + std::to_string(blocks) + " blocks of 4 KiB",
+                         Bytes(good.begin(), good.begin() + long(blocks * 4096)), Parts_Hit(blocks * 4096, E)});
+    // Bytes added after its end.
+    for (size_t added : {1, 60, 61, 4096}) {
+        Bytes longer = good;
+        longer.insert(longer.end(), added, 0xA5);
+        cases.push_back({std::to_string(added) + " bytes added", longer, {}});
+    }
+    // A block of 4 KiB zeroed: the head with the options, the end of one slot with the start of
+    // the next (the records at an image's end are not zeros), the file's end.
+    for (size_t block : {0, 12, 24, 36}) {
+        const size_t begin = block * 4096, end = std::min<size_t>(begin + 4096, E);
+        Bytes zeroed = good;
+        std::fill(zeroed.begin() + long(begin), zeroed.begin() + long(end), 0);
+        // What it hit is what it changed: zeros over zeros are no damage.
+        size_t first = begin, last = end;
+        while (first < end && good[first] == 0)
+            ++first;
+        while (last > first && good[last - 1] == 0)
+            --last;
+        ASSERT_LT(first, last) << block;
+        cases.push_back({"block " + std::to_string(block) + " zeroed", zeroed, Parts_Hit(first, last)});
+    }
+    // A byte removed or added inside the header, the options and each slot: it costs the part it
+    // is in; the parts after it, moved by a byte, are still found by their checks.
+    for (const auto& [what, at] : std::vector<std::pair<std::string, size_t>>{
+             {"the header", 2}, {"the options", 5 + L / 2}, {"slot 1", slot_payload(0) + N / 2},
+             {"slot 2", slot_payload(1) + N / 2}, {"slot 3", slot_payload(2) + N / 2}}) {
+        Bytes removed = good;
+        removed.erase(removed.begin() + long(at));
+        cases.push_back({"a byte removed in " + what, removed, Parts_Hit(at, at + 1)});
+        Bytes inserted = good;
+        inserted.insert(inserted.begin() + long(at), 0x5A);
+        cases.push_back({"a byte added in " + what, inserted, Parts_Hit(at, at + 1)});
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -676,14 +727,6 @@ TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
         Put_File(c.file);
         Make_Save();
         Load();
-        if (c.lost == Lost::Nothing) {
-            // Every part matches its check: the save is whole, used as it is and left as it is.
-            EXPECT_EQ(m_save->Get_State(), 3);
-            EXPECT_TRUE(What_Was_Loaded() == progress);
-            EXPECT_EQ(File(), c.file);
-            EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
-            continue;
-        }
         // Told, kept aside, untouched; then written anew from every part that checks once the
         // player chose to retry.
         EXPECT_EQ(m_save->Get_State(), 10);
@@ -692,12 +735,13 @@ TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
         m_save->Retry_After_Report();
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        EXPECT_EQ(File().size(), E);
         Make_Save();
         Load();
         ASSERT_EQ(m_save->Get_State(), 3);
         const Loaded live = What_Was_Loaded();
-        const Loaded& options = c.lost == Lost::Options ? defaults : progress;
+        const auto lost = [&](int part) { return std::find(c.lost.begin(), c.lost.end(), part) != c.lost.end(); };
+        const Loaded& options = lost(0) ? defaults : progress;
         EXPECT_EQ(live.m_music, options.m_music);
         EXPECT_EQ(live.m_sound, options.m_sound);
         EXPECT_EQ(live.m_gamma, options.m_gamma);
@@ -705,12 +749,59 @@ TEST_F(Save_Test, One_Damaged_Byte_Costs_Only_The_Part_It_Hit)
         EXPECT_EQ(live.m_story, options.m_story);
         EXPECT_EQ(live.m_mapping, options.m_mapping);
         for (u32 i = 0; i < 3; ++i) {
-            const bool lost = static_cast<int>(c.lost) == static_cast<int>(Lost::Slot_1) + static_cast<int>(i);
-            EXPECT_EQ(live.m_has_data[i], lost ? false : progress.m_has_data[i]) << i;
-            EXPECT_TRUE(live.m_slots[i] == (lost ? Bytes(N, 0) : progress.m_slots[i])) << i;
+            EXPECT_EQ(live.m_has_data[i], lost(int(i + 1)) ? false : progress.m_has_data[i]) << i;
+            EXPECT_TRUE(live.m_slots[i] == (lost(int(i + 1)) ? Bytes(N, 0) : progress.m_slots[i])) << i;
         }
         // The last used slot (3) goes with the options, and with its slot when that was lost.
-        EXPECT_EQ(live.m_last_slot, c.lost == Lost::Options || c.lost == Lost::Slot_3 ? -1 : progress.m_last_slot);
+        EXPECT_EQ(live.m_last_slot, lost(0) || lost(3) ? -1 : progress.m_last_slot);
+    }
+}
+
+TEST_F(Save_Test, A_Reader_Of_The_Files_Layout_Keeps_Every_Slot)
+{
+    const Bytes file = Save_With_Progress();
+    // Read as the file is laid out: version, L, the options image, then M = (bytes after the
+    // options - 1) / 3 - 1, three has-data bytes and payloads of M bytes; the last byte unread.
+    ASSERT_EQ(file[0], 4);
+    const u32 options_size = Get_U32_At(file, 1);
+    const size_t m = (file.size() - 5 - options_size - 1) / 3 - 1;
+    EXPECT_EQ(m, N);
+    const auto options = Image_Elements(file, 5, options_size);
+    const auto value = [](const std::map<std::string, Image_Element>& elements, const std::string& name) {
+        const auto at = elements.find(name);
+        return at == elements.end() ? Bytes() : at->second.m_data;
+    };
+    const auto as_float = [](const Bytes& bytes) {
+        float f = 0;
+        if (bytes.size() == 4)
+            std::memcpy(&f, bytes.data(), 4);
+        return f;
+    };
+    EXPECT_EQ(as_float(value(options, "m_music_volume")), 0.25f);
+    EXPECT_EQ(as_float(value(options, "m_sound_volume")), 0.5f);
+    EXPECT_EQ(as_float(value(options, "m_gamma")), 0.75f);
+    EXPECT_EQ(value(options, "m_controller_mapping"), Bytes({2, 0, 0, 0}));
+    EXPECT_EQ(value(options, "m_last_used_save_slot"), Bytes({2, 0, 0, 0}));
+    EXPECT_EQ(value(options, "m_story_completed_once"), Bytes({1}));
+    EXPECT_EQ(value(options, "m_global_unlocks"), Bytes(16, 0x07));
+    const float time_played[3] = {8.0f, 0.0f, 31.5f};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const size_t flag = 5 + options_size + i * (m + 1);
+        EXPECT_EQ(file[flag], i == 1 ? 0 : 1);
+        const auto slot = Image_Elements(file, flag + 1, m);
+        if (i == 1) {
+            EXPECT_TRUE(slot.empty());
+            continue;
+        }
+        // Every element of the world state is there, with its value.
+        const auto world = Image_Elements(World_State_Image(time_played[i]), 0, N);
+        EXPECT_EQ(slot.size(), world.size());
+        for (const auto& [name, element] : world) {
+            if (name != "m_save_check") {
+                EXPECT_EQ(value(slot, name), element.m_data) << name;
+            }
+        }
     }
 }
 
@@ -720,7 +811,7 @@ Bytes With_Extra_Element(Bytes image)
     Owner_Ptr<Stored_Data_Serializer> newer;
     Create_Stored_Data_Serializer(newer);
     Serialized_Value<s32> extra;
-    extra.Register(newer.Get(), "m_from_a_newer_build", 1, 7);
+    extra.Register(newer.Get(), "m_from_another_build", 1, 7);
     const Byte_Array element = newer->Write_All();
     image.insert(image.end(), element.Begin() + 8, element.End());
     image[4] += 1;
@@ -734,20 +825,21 @@ size_t Version_Offset(const Bytes& image, const std::string& name)
     return static_cast<size_t>(at - image.begin()) + name.size() + 1;
 }
 
+// A save file whose options image is the given one, its slots as Make_Save_File lays them out.
+Bytes With_Options(const Bytes& options, const Bytes& file)
+{
+    Bytes out = {4};
+    Append_U32(out, static_cast<u32>(options.size()));
+    out.insert(out.end(), options.begin(), options.end());
+    out.insert(out.end(), file.begin() + 5 + Get_U32_At(file, 1), file.end());
+    return out;
+}
+
 TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Player_Chooses)
 {
     const Bytes world = World_State_Image(6.0f);
     const Bytes larger = With_Extra_Element(world);
-    Bytes later_element = world;
-    later_element[Version_Offset(later_element, "m_time_played")] = 2;
-    Bytes options_image = Default_Options_Image();
-    options_image = With_Extra_Element(options_image);
-    Bytes newer_options = {4};
-    Append_U32(newer_options, static_cast<u32>(options_image.size()));
-    newer_options.insert(newer_options.end(), options_image.begin(), options_image.end());
-    const Bytes slots = Make_File({world});
-    newer_options.insert(newer_options.end(), slots.begin() + 5 + L, slots.end());
-    Bytes later_format = Make_File({world});
+    Bytes later_format = Make_File({world}, N, true);
     later_format[0] = 5;
 
     struct Case {
@@ -755,10 +847,10 @@ TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Playe
         Bytes file;
     };
     const std::vector<Case> cases = {
-        {"slots larger, with an element more", With_Part_Checks(Make_File({larger, {}, larger}, u32(larger.size())))},
-        {"an element of a later version", With_Part_Checks(Make_File({later_element}))},
-        {"an option this build does not know", With_Part_Checks(newer_options)},
-        {"a later format", With_Part_Checks(later_format)},
+        {"a later generation", With_Image_Checks(Make_File({world}, N, true), 2)},
+        {"a later generation with slots larger",
+         With_Image_Checks(Make_File({larger, {}, larger}, u32(larger.size()), true), 2)},
+        {"a later format with an earlier build's trailer", With_Part_Checks(later_format)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -783,8 +875,68 @@ TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Playe
         m_save->Retry_After_Report();
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_EQ(File().size(), E + T);
+        EXPECT_EQ(File().size(), E);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+    }
+}
+
+TEST_F(Save_Test, Elements_This_Build_Does_Not_Know_Are_Dropped_Without_Any_Page)
+{
+    // Files of this generation or older holding elements this build dropped (or that changed
+    // their layout): read as far as this build's elements go, kept, then written in its layout.
+    const Bytes world = World_State_Image(6.0f);
+    const Bytes larger = With_Extra_Element(world);
+    Bytes later_element = world;
+    later_element[Version_Offset(later_element, "m_time_played")] = 2;
+    Bytes options = Default_Options_Image(true);
+    options = With_Extra_Element(options);
+    options[Version_Offset(options, "m_music_volume") + 8] ^= 0x40; // a music volume of its own
+    const Bytes with_option = With_Options(options, Make_File({world}, N, true));
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        float time_played; // as the game reads slot 1
+        bool music_read;
+        bool kept; // in another layout than this build writes: kept before it is written
+    };
+    const std::vector<Case> cases = {
+        {"slots with an element more", With_Image_Checks(Make_File({larger, {}, larger}, u32(larger.size()), true)), 6.0f,
+         false, true},
+        {"options with an element more", With_Image_Checks(with_option), 6.0f, true, true},
+        // A slot of this length is taken as it is stored: the game reads what it can of it.
+        {"an element of another version", With_Image_Checks(Make_File({later_element}, N, true)), 0.0f, false, false},
+        {"slots with an element more, with an earlier build's trailer",
+         With_Part_Checks(Make_File({larger, {}, larger}, u32(larger.size()))), 6.0f, false, true},
+    };
+    const auto time_played = [&] {
+        Ref_Ptr<Save_Game_Data> record;
+        Create_Save_Game_Data(record);
+        const Bytes slot = Slot(0);
+        EXPECT_TRUE(record->Read_Image(slot.data(), slot.data() + slot.size()));
+        return record->Get_Time_Played().Get();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_TRUE(m_save->Slot_Has_Data(0));
+        EXPECT_EQ(time_played(), c.time_played);
+        EXPECT_EQ(m_save->Get_Music_Volume().Get() != 0.7f, c.music_read);
+        if (c.kept) {
+            EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        } else {
+            EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+        }
+        Save_Now();
+        EXPECT_EQ(File().size(), E);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(time_played(), c.time_played);
     }
 }
 
@@ -799,11 +951,11 @@ TEST_F(Save_Test, A_Slot_That_Cannot_Be_Read_Is_Damage_Never_Defaults)
         const char* what;
         Bytes file;
     };
-    Bytes flag_2 = Make_File({world, world});
+    Bytes flag_2 = Make_File({world, world}, N, true);
     flag_2[5 + L + (N + 1)] = 2;
     std::vector<Case> cases = {
-        {"not an image", Make_File({world, no_magic})},
-        {"an image cut short", Make_File({world, cut})},
+        {"not an image", Make_File({world, no_magic}, N, true)},
+        {"an image cut short", Make_File({world, cut}, N, true)},
         {"a has-data byte of 2", flag_2},
     };
     for (size_t i = 0, n = cases.size(); i < n; ++i)
@@ -831,17 +983,15 @@ TEST_F(Save_Test, Options_That_Match_Their_Check_Are_Read_As_Any_Image)
     Create_Stored_Data_Serializer(options);
     Serialized_Value<float> music, gamma;
     Serialized_Value<s32> last_slot;
+    Serialized_Value<Serialized_Block_16> check;
     music.Register(options.Get(), "m_music_volume", 1, 0.125f);
     gamma.Register(options.Get(), "m_gamma", 1, 0.875f);
     last_slot.Register(options.Get(), "m_last_used_save_slot", 1, 0);
+    check.Register(options.Get(), "m_save_check", 1, Serialized_Block_16{});
     const Byte_Array written = options->Write_All();
     Bytes image(written.Begin(), written.End());
     image.insert(image.end(), {0, 0, 0, 0});
-    Bytes file = {4};
-    Append_U32(file, static_cast<u32>(image.size()));
-    file.insert(file.end(), image.begin(), image.end());
-    const Bytes slots = Make_File({World_State_Image(1.0f)});
-    file.insert(file.end(), slots.begin() + 5 + L, slots.end());
+    const Bytes file = With_Options(image, Make_File({World_State_Image(1.0f)}));
 
     struct Case {
         const char* what;
@@ -851,7 +1001,8 @@ TEST_F(Save_Test, Options_That_Match_Their_Check_Are_Read_As_Any_Image)
     };
     const Case cases[] = {
         // Checked: every element it can take is taken, the others keep their defaults.
-        {"with checks", With_Part_Checks(file), 3, 0.125f},
+        {"with its own check", With_Image_Checks(file), 3, 0.125f},
+        {"with an earlier build's trailer of checks", With_Part_Checks(file), 3, 0.125f},
         // Without a check, reading every element whole is the only check there is.
         {"before saves had checks", file, 10, 0.7f},
     };
@@ -869,14 +1020,14 @@ TEST_F(Save_Test, Options_That_Match_Their_Check_Are_Read_As_Any_Image)
     }
 }
 
-TEST_F(Save_Test, A_File_Of_An_Earlier_Trailer_Is_Kept_Before_It_Is_Written_In_This_Ones)
+TEST_F(Save_Test, A_File_Of_An_Earlier_Layout_Is_Kept_Before_It_Is_Written_In_This_Ones)
 {
     const Bytes image = Make_File({{}, World_State_Image(2.5f)});
     Bytes whole_check = image;
     const u32 crc = static_cast<u32>(crc32(0L, image.data(), uInt(image.size())));
     Append_U32(whole_check, crc);
     whole_check.insert(whole_check.end(), {'C', 'R', 'C', '1'});
-    for (const Bytes& file : {image, whole_check}) {
+    for (const Bytes& file : {image, whole_check, With_Part_Checks(image)}) {
         SCOPED_TRACE(file.size());
         std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
         Put_File(file);
@@ -887,7 +1038,7 @@ TEST_F(Save_Test, A_File_Of_An_Earlier_Trailer_Is_Kept_Before_It_Is_Written_In_T
         EXPECT_EQ(File(), file);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
         Save_Now();
-        EXPECT_EQ(File(), With_Part_Checks(image));
+        EXPECT_EQ(File(), With_Image_Checks(Make_File({{}, World_State_Image(2.5f)}, N, true)));
     }
 }
 
@@ -902,7 +1053,16 @@ TEST_F(Save_Test, A_Save_That_Is_There_But_Cannot_Be_Read_Is_Told_As_Such)
     Load();
     EXPECT_EQ(m_save->Get_State(), 5);
     EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 683");
+    // Held: no save writes over it, nor a retry while it still cannot be read.
+    Save_Now();
+    m_save->Retry_After_Report();
+    Save_Now();
+    EXPECT_EQ(m_save->Get_State(), 5);
     EXPECT_TRUE(std::filesystem::is_directory(Disk_Path("SAVEGAME.DAT")));
+    EXPECT_TRUE(std::filesystem::is_empty(Disk_Path("SAVEGAME.DAT")));
+    for (const auto& entry : std::filesystem::directory_iterator(m_pref))
+        EXPECT_TRUE(entry.path().filename() == "SAVEGAME.DAT" || entry.path().filename().string().rfind("SAVEGAME", 0) != 0)
+            << entry.path();
 }
 
 } // namespace

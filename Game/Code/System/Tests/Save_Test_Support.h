@@ -7,7 +7,9 @@
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <zlib.h>
 #include <vector>
@@ -42,14 +44,16 @@ inline void Append_U32(Bytes& bytes, JQZ_ORVO::u32 value)
         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-/// The options image with every option at its default (what a fresh save object writes).
-inline Bytes Default_Options_Image()
+/// The options image with every option at its default, as a fresh save object writes it before
+/// its check is filled in (with_check: with the element that holds the check, as this build's
+/// saves have; without: as earlier builds wrote it).
+inline Bytes Default_Options_Image(bool with_check = false)
 {
     using namespace JQZ_Ombrelite_Jul_2007;
     JQZ_ORVO::Owner_Ptr<Stored_Data_Serializer> options;
     Create_Stored_Data_Serializer(options);
     Serialized_Value<float> music, sound, gamma;
-    Serialized_Value<Serialized_Block_16> unlocks;
+    Serialized_Value<Serialized_Block_16> unlocks, check;
     Serialized_Value<bool> story;
     Serialized_Value<JQZ_ORVO::s32> mapping, last_slot;
     music.Register(options.Get(), "m_music_volume", 1, 0.7f);
@@ -59,16 +63,20 @@ inline Bytes Default_Options_Image()
     unlocks.Register(options.Get(), "m_global_unlocks", 1, Serialized_Block_16{});
     story.Register(options.Get(), "m_story_completed_once", 1, false);
     mapping.Register(options.Get(), "m_controller_mapping", 1, 0);
+    if (with_check)
+        check.Register(options.Get(), "m_save_check", 1, Serialized_Block_16{});
     const JQZ_ORVO::Byte_Array image = options->Write_All();
     return Bytes(image.Begin(), image.End());
 }
 
-/// A well-formed save file with default options; slot i has data when slots[i] is not empty,
-/// every payload padded with zeros to slot_size.
-inline Bytes Make_Save_File(const std::vector<Bytes>& slots, JQZ_ORVO::u32 slot_size)
+/// A save file as the file's layout gives it: version 4, L, the options image, for each slot its
+/// has-data byte and payload, 0xFB. Slot i has data when slots[i] is not empty, every payload
+/// padded with zeros to slot_size; options_with_check: the options have the element of their
+/// check (zero until With_Image_Checks fills it in).
+inline Bytes Make_Save_File(const std::vector<Bytes>& slots, JQZ_ORVO::u32 slot_size, bool options_with_check = false)
 {
     Bytes file = {4};
-    const Bytes options = Default_Options_Image();
+    const Bytes options = Default_Options_Image(options_with_check);
     Append_U32(file, static_cast<JQZ_ORVO::u32>(options.size()));
     file.insert(file.end(), options.begin(), options.end());
     for (JQZ_ORVO::u32 i = 0; i < 3; ++i) {
@@ -82,15 +90,92 @@ inline Bytes Make_Save_File(const std::vector<Bytes>& slots, JQZ_ORVO::u32 slot_
     return file;
 }
 
-/// A save file image (as Make_Save_File gives) with the trailer of part checks a save ends with:
-/// two copies of {L, N, crc32 of version, L and options, crc32 of each slot's flag and payload,
-/// crc32 of these six words}, then "CRC2".
+inline JQZ_ORVO::u32 Get_U32_At(const Bytes& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<JQZ_ORVO::u32>(bytes[at + 3]) << 24;
+}
+
+/// The elements of a serializer image by name (version and data), read from the image format
+/// itself: magic 0x31337FAB, count, then name, version, size and data of each.
+struct Image_Element {
+    JQZ_ORVO::u32 m_version;
+    size_t m_at; // where the data starts in the bytes given
+    Bytes m_data;
+};
+inline std::map<std::string, Image_Element> Image_Elements(const Bytes& bytes, size_t at, size_t size)
+{
+    std::map<std::string, Image_Element> elements;
+    const size_t end = at + size;
+    if (size < 8 || Get_U32_At(bytes, at) != 0x31337FAB)
+        return elements;
+    const JQZ_ORVO::u32 count = Get_U32_At(bytes, at + 4);
+    at += 8;
+    for (JQZ_ORVO::u32 i = 0; i < count && at < end; ++i) {
+        const std::string name(reinterpret_cast<const char*>(&bytes[at]));
+        at += name.size() + 1;
+        const JQZ_ORVO::u32 version = Get_U32_At(bytes, at), data_size = Get_U32_At(bytes, at + 4);
+        at += 8;
+        elements[name] = {version, at, Bytes(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + data_size))};
+        at += data_size;
+    }
+    return elements;
+}
+
+/// The file with each image's check filled in, as this build's saves carry it: the element
+/// "m_save_check" of the options image and of every slot with a game holds {generation, part (0
+/// options, 1 + the slot's index), the image's bytes, crc32 of those bytes with this word zero}.
+inline Bytes With_Image_Checks(Bytes file, JQZ_ORVO::u32 generation = 1)
+{
+    const auto stamp = [&](size_t at, size_t size, JQZ_ORVO::u32 part) {
+        const auto elements = Image_Elements(file, at, size);
+        const auto check = elements.find("m_save_check");
+        if (check == elements.end())
+            return;
+        unsigned char* value = &file[check->second.m_at];
+        const JQZ_ORVO::u32 words[4] = {generation, part, static_cast<JQZ_ORVO::u32>(size), 0};
+        std::memcpy(value, words, 16);
+        const JQZ_ORVO::u32 crc = static_cast<JQZ_ORVO::u32>(crc32(0L, &file[at], static_cast<uInt>(size)));
+        std::memcpy(value + 12, &crc, 4);
+    };
+    const JQZ_ORVO::u32 options = Get_U32_At(file, 1);
+    stamp(5, options, 0);
+    const size_t slot = (file.size() - 9 - options) / 3;
+    for (JQZ_ORVO::u32 i = 0; i < 3; ++i) {
+        const size_t flag = 5 + options + i * (slot + 1);
+        if (file[flag] == 1)
+            stamp(flag + 1, slot, 1 + i);
+    }
+    return file;
+}
+
+/// The file with every image check zeroed: what a build before the checks went into the images
+/// would have written with these elements.
+inline Bytes Without_Image_Checks(Bytes file)
+{
+    const JQZ_ORVO::u32 options = Get_U32_At(file, 1);
+    const size_t slot = (file.size() - 9 - options) / 3;
+    std::vector<std::pair<size_t, size_t>> images = {{5, options}};
+    for (size_t i = 0; i < 3; ++i)
+        images.push_back({5 + options + i * (slot + 1) + 1, slot});
+    for (const auto& [at, size] : images) {
+        const auto elements = Image_Elements(file, at, size);
+        const auto check = elements.find("m_save_check");
+        if (check != elements.end())
+            std::fill(file.begin() + static_cast<long>(check->second.m_at),
+                      file.begin() + static_cast<long>(check->second.m_at + 16), 0);
+    }
+    return file;
+}
+
+/// A save file image (as Make_Save_File gives) with the trailer of part checks an earlier build
+/// ended its saves with: two copies of {L, N, crc32 of version, L and options, crc32 of each
+/// slot's flag and payload, crc32 of these six words}, then "CRC2".
 inline Bytes With_Part_Checks(Bytes image)
 {
     const auto crc = [](const unsigned char* at, size_t size) {
         return static_cast<JQZ_ORVO::u32>(crc32(0L, at, static_cast<uInt>(size)));
     };
-    const JQZ_ORVO::u32 options = image[1] | image[2] << 8 | image[3] << 16 | static_cast<JQZ_ORVO::u32>(image[4]) << 24;
+    const JQZ_ORVO::u32 options = Get_U32_At(image, 1);
     const size_t slot = (image.size() - 9 - options) / 3;
     Bytes copy;
     Append_U32(copy, options);

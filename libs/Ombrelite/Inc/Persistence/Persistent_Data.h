@@ -16,11 +16,15 @@ enum Persistent_Status_Code : JQZ_ORVO::s32 {
     Persistent_Not_Found = 4,
     Persistent_Failure_5 = 5,
     Persistent_Failure_6 = 6,
-    /// The file exists but cannot be read.
-    Persistent_Read_Failed = 7,
+    Persistent_Failure_7 = 7,
     Persistent_Failure_8 = 8,
     Persistent_Write_Failed = 9,
 };
+
+/// What our stores answer for a save file that is there but cannot be read: a failure that is
+/// neither "not found" (which would have the defaults written over it) nor one of the codes the
+/// save tells with texts of their own.
+constexpr Persistent_Status_Code Persistent_Read_Failed = Persistent_Failure_8;
 
 /// A status record: the code, then two words that are always 0.
 struct Persistent_Status {

@@ -38,7 +38,9 @@ struct Field_Layout {
     u32 set_at;
 };
 // In field order: online co-op, new game, save slot, start level, public game, game mode, chapter.
-constexpr Field_Layout g_fields[] = {{0, 1, 1}, {2, 1, 3}, {4, 4, 8}, {12, 4, 16}, {32, 1, 33}, {36, 4, 40}, {44, 4, 48}};
+constexpr Field_Layout g_fields[] = {{0, 1, 1},   {2, 1, 3},   {Game_Session_Parameters::Save_Slot_At, 4, 8},
+                                     {12, 4, 16}, {32, 1, 33}, {36, 4, 40},
+                                     {44, 4, 48}};
 // The 8-byte value's set flag, which no screen here sets but Clear_All lowers.
 constexpr u32 Eight_Byte_Set_At = 28;
 

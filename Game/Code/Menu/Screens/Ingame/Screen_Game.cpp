@@ -357,11 +357,14 @@ void Screen_Game::Take_Result()
             if (Every_Arcade_Chapter_Mastered(unlocks, chapters))
                 Unlock_Achievement(Achievement_Grand_Master);
             // The title shows the finished story from now on: the options remember it, saved at once
-            // (the game may be left before any later save).
+            // (the game may be left before any later save) unless a load or save is under way, which
+            // a save may not cut into (a later save takes the option along).
             if (!save->Get_Story_Completed_Once().Get()) {
                 JQZ_LOG("Screen_Game: the story is completed, kept in the options");
                 save->Get_Story_Completed_Once().Set(true);
-                save->Start_Save();
+                const s32 state = save->Get_State();
+                if (state != Save_State_Loading && state != Save_State_Saving)
+                    save->Start_Save();
             }
         }
         // The credits follow the ending; once they are over the game leaves to the title.

@@ -106,8 +106,8 @@ protected:
     void Open_The_Load_Page_Over_A_Damaged_File(Bytes& damaged)
     {
         const u32 n = m_save->Get_Slot_Size();
-        damaged = With_Part_Checks(Make_Save_File({World_State_Image(1.0f), World_State_Image(2.0f)}, n));
-        damaged[5 + Default_Options_Image().size() + (n + 1) + 1 + n / 2] ^= 0x04;
+        damaged = With_Image_Checks(Make_Save_File({World_State_Image(1.0f), World_State_Image(2.0f)}, n, true));
+        damaged[5 + Default_Options_Image(true).size() + (n + 1) + 1 + n / 2] ^= 0x04;
         Put_File(damaged);
         Restart();
         Load();
