@@ -17,6 +17,7 @@
 #include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Front/Screen_Main_Menu.h"
 #include "Menu/Screens/Front/Screen_Options.h"
+#include "Menu/Screens/Front/Screen_Save_Modal.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Menu/Screens/Front/Screen_Title.h"
 #include "System/Input/Controller.h"
@@ -341,6 +342,43 @@ TEST_F(Startup_Menu_Test, Retry_After_A_Damaged_Saves_Report_Writes_It_Anew_And_
     const JQZ_ORVO::u8 *begin, *end;
     m_save->Get_Slot_Data(0, begin, end);
     EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1.0f));
+}
+
+TEST_F(Startup_Menu_Test, The_In_Game_Save_Pages_Retry_Writes_Over_A_Held_Damaged_File_Once_It_Is_Kept)
+{
+    // A game begun past the load page (the start-level switch) over a damaged save: the boot's load
+    // held the file, so the play's save wrote nothing; the in-game save page reports it, and the
+    // player's Retry there saves, the damaged file kept.
+    const u32 n = m_save->Get_Slot_Size();
+    Bytes damaged = With_Image_Checks(Make_Save_File({World_State_Image(1.0f), World_State_Image(2.0f)}, n, true));
+    damaged[5 + Default_Options_Image(true).size() + (n + 1) + 1 + n / 2] ^= 0x04;
+    Put_File(damaged);
+    Restart();
+    Load();
+    ASSERT_EQ(Save_State_Load_Failed_6, m_save->Get_State());
+    m_save->Set_Slot_Data(2, World_State_Image(7.0f).data(), 0, true);
+    Save_Now();
+    EXPECT_EQ(File(), damaged);
+
+    Start(Create_Screen_Save_Modal(true, "").Get(), 0);
+    ASSERT_TRUE(Run_Until_Top("Screen_Save_Modal_Ingame")) << Top_Name();
+    auto* page = dynamic_cast<Screen_Save_Modal*>(Top());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(Screen_Save_Modal::Error_Shown, page->Get_State());
+    Press(Screen_Save_Base::Control_Retry);
+    for (int i = 0; i < 60 && m_save->Get_State() != Save_State_Done; ++i)
+        Run();
+    EXPECT_EQ(Save_State_Done, m_save->Get_State());
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+    Restart();
+    Load();
+    EXPECT_EQ(Save_State_Done, m_save->Get_State());
+    const JQZ_ORVO::u8 *begin, *end;
+    m_save->Get_Slot_Data(0, begin, end);
+    EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1.0f));
+    EXPECT_FALSE(m_save->Slot_Has_Data(1));
+    m_save->Get_Slot_Data(2, begin, end);
+    EXPECT_TRUE(Bytes(begin, end) == World_State_Image(7.0f));
 }
 
 TEST_F(Startup_Menu_Test, Changed_Volume_Is_Saved_On_Leaving_The_Settings_And_Applied_After_A_Restart)
