@@ -27,6 +27,14 @@ protected:
     {
         ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", bytes.data(), static_cast<s32>(bytes.size())));
     }
+    /// A new run of the program loading file, no copy of an earlier run's file beside it.
+    void Load_Anew(const Bytes& file)
+    {
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(file);
+        Make_Save();
+        Load();
+    }
     Bytes Slot(u32 index) const
     {
         const u8 *begin, *end;
@@ -219,11 +227,8 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
         Scoped_Log_Capture log(9);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         EXPECT_EQ(m_save->Get_State(), 10);
         EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
         EXPECT_TRUE(log->Contains(Log_Channel_Normal, c.log_line) || log->Contains(Log_Channel_Error, c.log_line));
@@ -415,11 +420,8 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
         Scoped_Log_Capture log(9);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         EXPECT_EQ(m_save->Get_State(), c.damaged ? 10 : 3);
         EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.damaged && c.earlier_layout);
         // Kept when damaged, and before a file of an earlier layout is written in this one.
@@ -723,10 +725,7 @@ TEST_F(Save_Test, Damage_Costs_Only_The_Parts_It_Hit_Once_The_Player_Chose_Retry
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         // Told, kept aside, untouched; then written anew from every part that checks once the
         // player chose to retry.
         EXPECT_EQ(m_save->Get_State(), 10);
@@ -854,11 +853,8 @@ TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Playe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
         Scoped_Log_Capture log(9);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         // Told as a save that cannot be used; nothing is written over it by a load, a save, the
         // load page reached again or going on without saving.
         EXPECT_EQ(m_save->Get_State(), 5);
@@ -918,10 +914,7 @@ TEST_F(Save_Test, Elements_This_Build_Does_Not_Know_Are_Dropped_Without_Any_Page
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_TRUE(m_save->Slot_Has_Data(0));
         EXPECT_EQ(time_played(), c.time_played);
@@ -962,10 +955,7 @@ TEST_F(Save_Test, A_Slot_That_Cannot_Be_Read_Is_Damage_Never_Defaults)
         cases.push_back({cases[i].what, With_Part_Checks(cases[i].file)});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.file.size() == E ? "" : ", with checks"));
-        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
-        Put_File(c.file);
-        Make_Save();
-        Load();
+        Load_Anew(c.file);
         EXPECT_EQ(m_save->Get_State(), 10);
         EXPECT_EQ(File(), c.file);
         EXPECT_TRUE(m_save->Slot_Has_Data(0));
