@@ -156,6 +156,12 @@ void Online_Backend::Linger_Before_Close()
     const auto waits_for = [&](const Online_Link& link) {
         return link.m_peer != nullptr && gone.count(link.m_user) == 0;
     };
+    // A link the game released (its session closed, its lobby left) closes by itself once its last
+    // packets are acknowledged: that closing too says the program ends, or the partner, whose own
+    // link may be closing by then, would hear only that a link went.
+    for (Online_Link* link : m_links)
+        if (waits_for(*link) && link->m_peer->state == ENET_PEER_STATE_DISCONNECT_LATER)
+            enet_peer_disconnect_later(link->m_peer, k_program_ends);
     bool closing = false;
     for (;;) {
         if (!closing) {
@@ -187,12 +193,12 @@ void Online_Backend::Linger_Before_Close()
                 return;
         }
         const u64 spent = Online_Files::Now_Ms() - start;
-        if (spent >= k_close_linger_ms)
+        if (spent >= m_close_linger_ms)
             return;
         if (m_while_closing)
             m_while_closing();
         ENetEvent event;
-        const int serviced = enet_host_service(m_host, &event, (enet_uint32)std::min<u64>(k_close_linger_ms - spent, 5));
+        const int serviced = enet_host_service(m_host, &event, (enet_uint32)std::min<u64>(m_close_linger_ms - spent, 5));
         if (serviced <= 0)
             continue;
         Online_Link* link = static_cast<Online_Link*>(event.peer->data);
@@ -311,7 +317,9 @@ void Online_Backend::Learn_Peer(u64 user, const User_Info& info)
     auto known = m_trust.find(user);
     if (known != m_trust.end() && known->second.m_secret == info.m_secret)
         return;
-    // Another program on that seat, or the first word of this one: a key of its own, counters anew.
+    // Another program on that seat, or the first word of this one: a key of its own, counters anew
+    // (and what an earlier program there said of its end is not this one's).
+    m_ended_users.erase(user);
     Peer_Trust trust;
     trust.m_secret = info.m_secret;
     trust.m_key = Pair_Key(m_user, m_secret, user, info.m_secret);
@@ -614,8 +622,12 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     bool connected_left = false;
     for (const Online_Link* other : m_links)
         connected_left = connected_left || (other->m_user == user && other->m_connected);
-    // A program that ends says so as it closes its links (its seat is freed only as it exits).
-    const bool ended = event.data == k_program_ends;
+    // A program that ends says so as it closes its links (its seat is freed only as it exits); it
+    // may say so on one link while another goes without a word (one this program closed itself):
+    // the word holds until its last link is gone.
+    if (event.data == k_program_ends)
+        m_ended_users.insert(user);
+    const bool ended = m_ended_users.count(user) != 0;
     if (ended || !Is_User_Live(user)) {
         if (!Has_Live_Link(user)) {
             if (ended)
@@ -690,6 +702,7 @@ void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
 
 void Online_Backend::On_User_Gone(u64 user)
 {
+    m_ended_users.erase(user);
     m_sessions.erase(user);
     m_trust.erase(user);
     for (size_t i = m_joins.size(); i-- > 0;)
