@@ -24,6 +24,8 @@ constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
 constexpr u64 k_stall_ms = 1000;
 // A connected link hears from the other side at least every half second (ENet's pings).
 constexpr u32 k_silent_link_ms = 1500;
+// Events one pump hands over at most.
+constexpr int k_max_events_per_pump = 1024;
 
 Seal_Stream Stream_Of(u8 channel, u32 flags)
 {
@@ -491,9 +493,15 @@ void Online_Backend::Pump_Transport()
             Reopen_Outgoing(link, nullptr);
     }
     m_last_pump_ms = now;
+    // The service hands over what it read before its send and time-out phase, and a partner that
+    // keeps the socket busy would keep it handing over: without an event to fill, one call reads
+    // and then runs that phase, so every link's resends and time-outs go on each pump; and a pump
+    // hands over a bounded number of events (the rest wait for the next).
+    int serviced = enet_host_service(m_host, nullptr, 0);
     ENetEvent event;
-    int serviced;
-    while ((serviced = enet_host_service(m_host, &event, 0)) > 0) {
+    for (int handled = 0; serviced >= 0 && handled < k_max_events_per_pump &&
+                          (serviced = enet_host_service(m_host, &event, 0)) > 0;
+         ++handled) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             On_Connect(event);
