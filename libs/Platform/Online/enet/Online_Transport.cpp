@@ -493,15 +493,17 @@ void Online_Backend::Pump_Transport()
             Reopen_Outgoing(link, nullptr);
     }
     m_last_pump_ms = now;
-    // The service hands over what it read before its send and time-out phase, and a partner that
-    // keeps the socket busy would keep it handing over: without an event to fill, one call reads
-    // and then runs that phase, so every link's resends and time-outs go on each pump; and a pump
-    // hands over a bounded number of events (the rest wait for the next).
-    int serviced = enet_host_service(m_host, nullptr, 0);
+    // The service hands over what it read before its send and time-out phase, so a program that was
+    // stopped reads what came meanwhile (answers, a goodbye) before it judges anything lost; but a
+    // partner that keeps the socket busy would keep it handing over. A pump hands over a bounded
+    // number of events (the rest wait for the next); stopped at that bound, one call without an
+    // event to fill reads on and then runs that phase, so every link's resends and time-outs go on
+    // each pump.
     ENetEvent event;
-    for (int handled = 0; serviced >= 0 && handled < k_max_events_per_pump &&
-                          (serviced = enet_host_service(m_host, &event, 0)) > 0;
-         ++handled) {
+    int serviced = 0;
+    int handled = 0;
+    while (handled < k_max_events_per_pump && (serviced = enet_host_service(m_host, &event, 0)) > 0) {
+        ++handled;
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             On_Connect(event);
@@ -517,6 +519,8 @@ void Online_Backend::Pump_Transport()
             break;
         }
     }
+    if (handled == k_max_events_per_pump)
+        serviced = enet_host_service(m_host, nullptr, 0);
     if (serviced < 0 && (m_service_failed_ms == 0 || now - m_service_failed_ms >= 1000)) {
         m_service_failed_ms = now;
         if (m_host->send == nullptr)
