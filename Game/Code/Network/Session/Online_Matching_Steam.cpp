@@ -293,6 +293,11 @@ Online_Matching_Steam::Online_Matching_Steam(const Matching_Links& links) : Onli
 
 Online_Matching_Steam::~Online_Matching_Steam()
 {
+    // A program that ends says goodbye while its partner is still listed with it: once the lobby
+    // is left there is no partner to say it to, and the partner would only see it gone from the
+    // lobby and test the connection before it leaves.
+    if (Get_State() == state_lobby || Get_State() == state_playing)
+        Send_Goodbye();
     Leave_Lobby();
     m_join_requested.Unregister();
 }

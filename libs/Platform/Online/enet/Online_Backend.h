@@ -275,6 +275,8 @@ struct Online_Backend {
     /// Connected outgoing links ENet dropped (their partner went silent past the time-out): a link
     /// opened again on purpose is not counted.
     JQZ_ORVO::u32 m_links_dropped = 0;
+    /// Users whose program said on a closing link that it ends while other links to it remained.
+    std::set<JQZ_ORVO::u64> m_ended_users;
     std::map<JQZ_ORVO::u64, Online_Session> m_sessions;
     struct Readable {
         JQZ_ORVO::u64 m_from;
@@ -306,6 +308,8 @@ struct Online_Backend {
     /// Test hook: run at each turn of the wait of a program that ends for its links (a partner
     /// the test runs in the same thread reads meanwhile, as a partner program would).
     std::function<void()> m_while_closing;
+    /// The longest that wait lasts (tests that run the partner meanwhile wait on the links alone).
+    JQZ_ORVO::u64 m_close_linger_ms = k_close_linger_ms;
 
     // Lobbies.
     std::map<JQZ_ORVO::u64, Joined_Lobby> m_lobbies;

@@ -24,6 +24,8 @@ constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
 constexpr u64 k_stall_ms = 1000;
 // A connected link hears from the other side at least every half second (ENet's pings).
 constexpr u32 k_silent_link_ms = 1500;
+// Events one pump hands over at most.
+constexpr int k_max_events_per_pump = 1024;
 
 Seal_Stream Stream_Of(u8 channel, u32 flags)
 {
@@ -156,6 +158,12 @@ void Online_Backend::Linger_Before_Close()
     const auto waits_for = [&](const Online_Link& link) {
         return link.m_peer != nullptr && gone.count(link.m_user) == 0;
     };
+    // A link the game released (its session closed, its lobby left) closes by itself once its last
+    // packets are acknowledged: that closing too says the program ends, or the partner, whose own
+    // link may be closing by then, would hear only that a link went.
+    for (Online_Link* link : m_links)
+        if (waits_for(*link) && link->m_peer->state == ENET_PEER_STATE_DISCONNECT_LATER)
+            enet_peer_disconnect_later(link->m_peer, k_program_ends);
     bool closing = false;
     for (;;) {
         if (!closing) {
@@ -187,12 +195,12 @@ void Online_Backend::Linger_Before_Close()
                 return;
         }
         const u64 spent = Online_Files::Now_Ms() - start;
-        if (spent >= k_close_linger_ms)
+        if (spent >= m_close_linger_ms)
             return;
         if (m_while_closing)
             m_while_closing();
         ENetEvent event;
-        const int serviced = enet_host_service(m_host, &event, (enet_uint32)std::min<u64>(k_close_linger_ms - spent, 5));
+        const int serviced = enet_host_service(m_host, &event, (enet_uint32)std::min<u64>(m_close_linger_ms - spent, 5));
         if (serviced <= 0)
             continue;
         Online_Link* link = static_cast<Online_Link*>(event.peer->data);
@@ -311,7 +319,9 @@ void Online_Backend::Learn_Peer(u64 user, const User_Info& info)
     auto known = m_trust.find(user);
     if (known != m_trust.end() && known->second.m_secret == info.m_secret)
         return;
-    // Another program on that seat, or the first word of this one: a key of its own, counters anew.
+    // Another program on that seat, or the first word of this one: a key of its own, counters anew
+    // (and what an earlier program there said of its end is not this one's).
+    m_ended_users.erase(user);
     Peer_Trust trust;
     trust.m_secret = info.m_secret;
     trust.m_key = Pair_Key(m_user, m_secret, user, info.m_secret);
@@ -483,9 +493,17 @@ void Online_Backend::Pump_Transport()
             Reopen_Outgoing(link, nullptr);
     }
     m_last_pump_ms = now;
+    // The service hands over what it read before its send and time-out phase, so a program that was
+    // stopped reads what came meanwhile (answers, a goodbye) before it judges anything lost; but a
+    // partner that keeps the socket busy would keep it handing over. A pump hands over a bounded
+    // number of events (the rest wait for the next); stopped at that bound, one call without an
+    // event to fill reads on and then runs that phase, so every link's resends and time-outs go on
+    // each pump.
     ENetEvent event;
-    int serviced;
-    while ((serviced = enet_host_service(m_host, &event, 0)) > 0) {
+    int serviced = 0;
+    int handled = 0;
+    while (handled < k_max_events_per_pump && (serviced = enet_host_service(m_host, &event, 0)) > 0) {
+        ++handled;
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             On_Connect(event);
@@ -501,6 +519,8 @@ void Online_Backend::Pump_Transport()
             break;
         }
     }
+    if (handled == k_max_events_per_pump)
+        serviced = enet_host_service(m_host, nullptr, 0);
     if (serviced < 0 && (m_service_failed_ms == 0 || now - m_service_failed_ms >= 1000)) {
         m_service_failed_ms = now;
         if (m_host->send == nullptr)
@@ -614,8 +634,12 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     bool connected_left = false;
     for (const Online_Link* other : m_links)
         connected_left = connected_left || (other->m_user == user && other->m_connected);
-    // A program that ends says so as it closes its links (its seat is freed only as it exits).
-    const bool ended = event.data == k_program_ends;
+    // A program that ends says so as it closes its links (its seat is freed only as it exits); it
+    // may say so on one link while another goes without a word (one this program closed itself):
+    // the word holds until its last link is gone.
+    if (event.data == k_program_ends)
+        m_ended_users.insert(user);
+    const bool ended = m_ended_users.count(user) != 0;
     if (ended || !Is_User_Live(user)) {
         if (!Has_Live_Link(user)) {
             if (ended)
@@ -690,6 +714,7 @@ void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
 
 void Online_Backend::On_User_Gone(u64 user)
 {
+    m_ended_users.erase(user);
     m_sessions.erase(user);
     m_trust.erase(user);
     for (size_t i = m_joins.size(); i-- > 0;)

@@ -280,6 +280,37 @@ TEST_F(Online_Matching_Test, A_Host_That_Leaves_The_Lobby_Before_Its_Goodbye_Arr
     EXPECT_EQ(m_log->Count("goodbye ignored"), 0);
 }
 
+// Either side's program ends in the lobby (its matching goes with the game): the partner hears its
+// goodbye and leaves at once, without a connection test.
+TEST_F(Online_Matching_Test, A_Program_That_Ends_In_The_Lobby_Says_Goodbye_To_Its_Partner)
+{
+    for (const bool host_ends : {true, false}) {
+        SCOPED_TRACE(host_ends ? "the host ends" : "the client ends");
+        if (!host_ends) {
+            m_client.Release();
+            m_host.Release();
+            Online_Config config;
+            config.m_rendezvous_dir = m_root + "/rendezvous";
+            config.m_pref_dir = m_root + "/pref/";
+            m_host.Make(config);
+            m_client.Make(config);
+        }
+        ASSERT_NO_FATAL_FAILURE(Meet());
+        const int goodbyes = m_log->Count("Received goodbye message from");
+        const int tests = m_log->Count("Connection test started");
+        Matching_Machine& ender = host_ends ? m_host : m_client;
+        Matching_Machine& partner = host_ends ? m_client : m_host;
+        ender.Release();
+        ASSERT_TRUE(Testing::Poll_Until([&] {
+            partner.Update();
+            return partner.m_matching->Get_Current_Player_Cnt() == 1;
+        }));
+        EXPECT_EQ(m_log->Count("Received goodbye message from"), goodbyes + 1);
+        EXPECT_EQ(m_log->Count("Connection test started"), tests) << "the partner tested the connection";
+        EXPECT_FALSE(partner.m_matching->Is_Remote_Disconnected());
+    }
+}
+
 TEST_F(Online_Matching_Test, Sessions_Start_Their_Generators_At_Unrelated_Places)
 {
     // Sessions one after another, as one program hosts them: each seed is a new draw, not the last
