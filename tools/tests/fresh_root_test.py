@@ -227,8 +227,11 @@ class Fresh_Root_Test(unittest.TestCase):
         self.output_path = os.path.join(self.top, "output.txt")
         self.output = open(self.output_path, "w", encoding="utf-8")
         self.addCleanup(self.output.close)
-        return subprocess.Popen(["bash", SCRIPT, work], stdout=self.output, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, env=self.environment(**extra))
+        process = subprocess.Popen(["bash", SCRIPT, work], stdout=self.output, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, env=self.environment(**extra))
+        # A test that failed halfway leaves no run going on.
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        return process
 
     def finish(self, process):
         status = process.wait(timeout=GUARD)
