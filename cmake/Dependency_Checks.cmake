@@ -5,7 +5,7 @@
 # reading of the machine's apt sources (tools/tests/apt_sources_test.py). With them, the new-root
 # check itself over stand-ins (tools/tests/fresh_root_test.py) and the build's naming of a tree whose
 # commit cannot be read (tools/tests/build_commit_test.py).
-tessery_test_selected(_dependency_checks_selected fresh keep unit)
+tessery_test_selected(_dependency_checks_selected fresh guard keep unit)
 if(_dependency_checks_selected)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(CMAKE_GENERATOR MATCHES "Ninja")
@@ -24,7 +24,7 @@ if(_dependency_checks_selected)
   add_test(NAME Apt_Sources_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/apt_sources_test.py")
   set_tests_properties(ENet_Patch_Tests Apt_Sources_Tests PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
   set_tests_properties(Check_Header_Sources_Tests PROPERTIES LABELS "fresh;keep;unit" TIMEOUT 120)
-  # Two dozen runs of the script, each starting a score of stand-ins: in three shards side by side.
+  # About fifty runs of the script, each starting a score of stand-ins: in three shards side by side.
   set(_fresh_root_tests "")
   foreach(_shard 1 2 3)
     add_test(NAME Fresh_Root_Tests_${_shard}_of_3
@@ -34,5 +34,5 @@ if(_dependency_checks_selected)
   add_test(NAME Build_Commit_Script_Tests
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/build_commit_test.py" --cmake "${CMAKE_COMMAND}")
   set_tests_properties(Build_Commit_Script_Tests PROPERTIES LABELS "keep;unit" TIMEOUT 120)
-  set_tests_properties(${_fresh_root_tests} PROPERTIES LABELS "keep;unit" TIMEOUT 600)
+  set_tests_properties(${_fresh_root_tests} PROPERTIES LABELS "guard;keep;unit" TIMEOUT 600)
 endif()

@@ -4,38 +4,45 @@
 # as a new user would, runs the README's two commands: ./tools/test.sh (the default preset) and the
 # game headless until its title screen shows. Prints each step's time and the tests' count.
 #   tools/fresh_root.sh WORK_FOLDER
-# Run as root on a Debian machine (debootstrap is installed here when it is missing). The root is
-# made in WORK_FOLDER/root, stamped as made here, and removed after a run that passed; any other
-# ending (a failure, Ctrl+C, TERM, HUP, QUIT) keeps it, with the game's output in WORK_FOLDER/run.log.
-# Its mounts are undone whatever happens. It never touches a WORK_FOLDER/root it did not make, nor
-# takes / as WORK_FOLDER. Slow: a whole build and every test, with nothing cached.
-# docs/building.md says when to run it.
+# Run as root on a Debian machine (debootstrap is installed here when it is missing). WORK_FOLDER must
+# be root's and writable by no one else, as every folder above it (a sticky one such as /tmp aside).
+# The root is made in WORK_FOLDER/root, stamped with a token of the run, and removed after a run that
+# passed; any other ending (a failure, Ctrl+C, TERM, HUP, QUIT) keeps it, with the game's output in
+# WORK_FOLDER/run.log. Its mounts live in a mount namespace of the run's own: none outlives it, even
+# a SIGKILL. It never touches a WORK_FOLDER/root it did not make, nor takes / as WORK_FOLDER. Slow:
+# a whole build and every test, with nothing cached. docs/building.md says when to run it.
 set -euo pipefail
+umask 022
+unset CDPATH
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SUITE=bookworm
 # How long the game may take to show its title (set-up and build are done by then) and then run on.
 TITLE_WAIT=600
 RUN_ON=5
-# The file that marks a root as made by this script: no other root is ever removed.
+# The file that marks a root as made by this script: its first line, then the token of the run that
+# made it. The work folder keeps the token of the last root made there (TOKEN_RECORD): only a root
+# whose stamp holds that token is taken as an earlier run's, and no other root is ever removed.
 STAMP_NAME=.tessery-fresh-root
 STAMP_TEXT="made by tools/fresh_root.sh"
+TOKEN_RECORD=fresh-root.token
 
 if [ "$#" -ne 1 ] || [ -z "$1" ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,13p' "$0" >&2
   exit 2
 fi
 
 # For the script's own tests (tools/tests/fresh_root_test.py): FRESH_ROOT_STAND_INS names a folder of
-# stand-ins for debootstrap, chroot, mount, umount and git, with the mount table they keep
-# ("mounts"), so that a run needs no root, no network and mounts nothing.
+# stand-ins for debootstrap, chroot, mount, umount, git and unshare, with the mount table they keep
+# ("mounts"), so that a run needs no root, no network and mounts nothing. The work folder is then the
+# running user's own, not root's.
 STAND_INS="${FRESH_ROOT_STAND_INS:-}"
 if [ -n "$STAND_INS" ]; then
   DEBOOTSTRAP="$STAND_INS/debootstrap" CHROOT="$STAND_INS/chroot" MOUNT="$STAND_INS/mount"
-  UMOUNT="$STAND_INS/umount" GIT="$STAND_INS/git" MOUNT_TABLE="$STAND_INS/mounts"
+  UMOUNT="$STAND_INS/umount" GIT="$STAND_INS/git" UNSHARE="$STAND_INS/unshare" MOUNT_TABLE="$STAND_INS/mounts"
 else
-  DEBOOTSTRAP=debootstrap CHROOT=chroot MOUNT=mount UMOUNT=umount GIT=git MOUNT_TABLE=/proc/self/mounts
-  if [ "$(id -u)" -ne 0 ]; then
+  DEBOOTSTRAP=debootstrap CHROOT=chroot MOUNT=mount UMOUNT=umount GIT=git UNSHARE=unshare
+  MOUNT_TABLE=/proc/self/mounts
+  if [ "$EUID" -ne 0 ]; then
     echo "fresh_root: run as root (debootstrap, chroot and mounts need it)" >&2
     exit 2
   fi
@@ -45,16 +52,50 @@ say() { echo "fresh_root: $*"; }
 fail() { echo "fresh_root: FAILED: $*" >&2; exit 1; }
 refuse() { echo "fresh_root: refused: $*" >&2; exit 2; }
 
-mkdir -p -- "$1"
-# Symbolic links resolved and the path made plain: a link to /, "//" and "/tmp/.." are all /.
-WORK="$(realpath -e -- "$1")"
-[ "$WORK" != / ] || refuse "the work folder '$1' is / (its root would be this machine's /root)"
-NEW_ROOT="$WORK/root"
-RUN_LOG="$WORK/run.log"
+# The run enters the work folder once and holds it as its working folder: from then on the root and
+# every file of the run are named relative to it ("root", "run.log"), so that a rename of the folder,
+# or a link put where it was, cannot point the run at another folder. WORK and NEW_ROOT are its path
+# now, for messages and for reading the kernel's tables, which name paths whole. It is asked of the
+# kernel (getcwd): bash's own cd and pwd start from PWD, the path the folder was entered by, and would
+# follow a link put there since.
+WORK="" NEW_ROOT=""
+locate() {
+  local now
+  now="$(/bin/pwd -P && echo x)" || return 0
+  WORK="${now%$'\n'x}"
+  NEW_ROOT="${WORK%/}/root"
+  PWD="$WORK"
+}
 
-# MOUNTS: the mount points at or under the new root, deepest first. The mount table writes a space,
-# a tab, a line break and a backslash in a path as \040, \011, \012 and \134 (the backslash last, so
-# that "\134040" reads as a backslash and "040").
+# Refuses a work folder that another user could change under the run: it must be this user's (root's)
+# and writable by no one else, and so must every folder above it, up to /, be root's or this user's
+# and writable by no one else unless sticky (/tmp, /var/tmp: no one else may rename or remove what is
+# ours there). The folders are those the held folder really lies in: ".", "./..", and so on.
+check_work_folder() {
+  local path=. owner mode here above name
+  while :; do
+    read -r owner mode here <<<"$(stat -c '%u %a %d:%i' -- "$path/")"
+    if [ "$path" = . ]; then
+      [ "$owner" -eq "$EUID" ] ||
+        refuse "the work folder '$1' ($PWD) belongs to user $owner: it must be this user's own (user $EUID)"
+      (((8#$mode & 8#022) == 0)) ||
+        refuse "the work folder '$1' ($PWD) is writable by other users (mode $mode)"
+    else
+      name="$(realpath -- "$path")"
+      [ "$owner" -eq 0 ] || [ "$owner" -eq "$EUID" ] ||
+        refuse "the work folder '$1' lies in $name, which belongs to user $owner (it must be root's or this user's)"
+      (((8#$mode & 8#022) == 0 || (8#$mode & 8#1000) != 0)) ||
+        refuse "the work folder '$1' lies in $name, which is writable by other users and not sticky (mode $mode)"
+    fi
+    above="$(stat -c '%d:%i' -- "$path/..")"
+    [ "$above" != "$here" ] || break
+    path="$path/.."
+  done
+}
+
+# MOUNTS: the mount points at or under the new root, deepest first, as the mount table names them
+# (whole paths). The table writes a space, a tab, a line break and a backslash in a path as \040,
+# \011, \012 and \134 (the backslash last, so that "\134040" reads as a backslash and "040").
 MOUNTS=()
 find_mounts() {
   local _source point _rest found=()
@@ -74,10 +115,101 @@ find_mounts() {
   fi
 }
 
-root_is_stamped() {
-  [ -d "$NEW_ROOT" ] && [ ! -L "$NEW_ROOT" ] && [ -f "$NEW_ROOT/$STAMP_NAME" ] && [ ! -L "$NEW_ROOT/$STAMP_NAME" ] &&
-    [ "$(head -n1 -- "$NEW_ROOT/$STAMP_NAME")" = "$STAMP_TEXT" ]
+# STAMP_TOKEN: the token in the stamp of the root here; fails where there is no stamped folder.
+STAMP_TOKEN=""
+read_stamp() {
+  local first=""
+  STAMP_TOKEN=""
+  [ -d root ] && [ ! -L root ] && [ -f "root/$STAMP_NAME" ] && [ ! -L "root/$STAMP_NAME" ] || return 1
+  { IFS= read -r first && IFS= read -r STAMP_TOKEN; } <"root/$STAMP_NAME" || return 1
+  [ "$first" = "$STAMP_TEXT" ] && [[ "$STAMP_TOKEN" =~ ^[0-9a-f]{32}$ ]]
 }
+
+# An earlier run's root: its stamp holds the token this work folder recorded for the last root made
+# in it. A root copied in from elsewhere, or a stamp copied into one, holds another token.
+root_is_earlier_runs() {
+  local recorded=""
+  read_stamp || return 1
+  [ -f "$TOKEN_RECORD" ] && [ ! -L "$TOKEN_RECORD" ] && [ "$(stat -c %u -- "$TOKEN_RECORD")" -eq "$EUID" ] || return 1
+  IFS= read -r recorded <"$TOKEN_RECORD" || return 1
+  [ "$STAMP_TOKEN" = "$recorded" ]
+}
+
+# This run's own root: its stamp holds the token this run made.
+root_is_own() {
+  read_stamp && [ "$STAMP_TOKEN" = "$TOKEN" ]
+}
+
+# The first part of a run, before anything is made: the work folder is made where missing, entered
+# and checked, and a root an earlier run left there is removed (never one this script did not make,
+# nor one with mounts). Then the script starts again in that folder, in a mount namespace and a
+# process namespace of its own (FRESH_ROOT_NAMESPACE: the process, which exec keeps).
+if [ "${FRESH_ROOT_NAMESPACE:-}" != "$$" ]; then
+  # Command substitution drops a name's closing line breaks, and so does debootstrap naming its
+  # target: such a name would lead them to another folder.
+  case "$1" in
+  *$'\n') refuse "the work folder's name ends in a line break" ;;
+  esac
+  SELF="$(realpath -e -- "${BASH_SOURCE[0]}")"
+  mkdir -p -- "$1"
+  case "$1" in
+  /*) cd -P -- "$1" ;;
+  *) cd -P -- "./$1" ;;
+  esac
+  locate
+  # Links resolved and the path made plain: a link to /, "//" and "/tmp/.." are all /.
+  [ "$WORK" != / ] || refuse "the work folder '$1' is / (its root would be this machine's /root)"
+  case "$WORK" in
+  *$'\n') refuse "the work folder '$1' is $WORK, whose name ends in a line break" ;;
+  esac
+  check_work_folder "$1"
+  if [ -e root ] || [ -L root ]; then
+    root_is_earlier_runs ||
+      refuse "$NEW_ROOT was not made by this script (it holds no $STAMP_NAME with the token of a run here): it is left as it is; move it away or name another work folder"
+    find_mounts
+    [ "${#MOUNTS[@]}" -eq 0 ] || refuse "$NEW_ROOT still has mounts (an earlier run's?): unmount them first"
+    say "removing the root an earlier run left in $NEW_ROOT"
+    rm -rf --one-file-system -- root
+  fi
+  rm -f -- "$TOKEN_RECORD"
+  export FRESH_ROOT_NAMESPACE=$$
+  # Nothing may start a process in the new process namespace before its first process (below).
+  unset BASH_ENV
+  exec "$UNSHARE" --mount --propagation private --pid -- bash "$SELF" "$1"
+fi
+unset FRESH_ROOT_NAMESPACE
+
+# The first process started here is the first of the new process namespace, which ends with it and
+# ends every other process in it: the kernel ends it as soon as this script ends, however it ends
+# (setpriv --pdeathsig). Then nothing of the run lives on after it, and with the last process of the
+# mount namespace go all of the run's mounts. It ignores the signals meant for the run, and as the
+# namespace's first process takes in the processes whose parents end, so it waits on them (its sleep
+# ends with it).
+setpriv --pdeathsig KILL -- bash -c 'trap "" HUP INT QUIT TERM; while :; do setpriv --pdeathsig KILL -- sleep 3600; done' \
+  </dev/null >/dev/null 2>&1 &
+NAMESPACE_INIT=$!
+# A process's ids ("NSpid:" and one for each process namespace it is in, outermost first).
+NSPID=()
+read_nspid() {
+  while read -r -a NSPID; do
+    [ "${NSPID[0]:-}" != NSpid: ] || return 0
+  done <"$1"
+  NSPID=()
+}
+# It is in one namespace more than this script, and the first there (stand-ins make no namespace).
+read_nspid /proc/self/status
+outer=${#NSPID[@]}
+read_nspid "/proc/$NAMESPACE_INIT/status"
+if ! { [ "$outer" -gt 0 ] && [ "${#NSPID[@]}" -eq $((outer + 1)) ] && [ "${NSPID[-1]}" = 1 ]; } &&
+  ! { [ -n "$STAND_INS" ] && [ "${#NSPID[@]}" -eq "$outer" ]; }; then
+  fail "the run's process namespace did not start with its own first process"
+fi
+locate
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+RUN_LOG="$WORK/run.log"
+# The token this run stamps its root with, recorded in the work folder before the root is made.
+TOKEN="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+[[ "$TOKEN" =~ ^[0-9a-f]{32}$ ]] || fail "could not make a token from /dev/urandom"
 
 # The step running now: the leader of its own process group (run_step).
 STEP_PID=""
@@ -106,22 +238,24 @@ undo() {
     kill -KILL -- "-$STEP_PID" 2>/dev/null || true
   fi
   if [ "$OWN_ROOT" -eq 1 ]; then
+    locate
     stop_root_processes
-    # Stacked mounts need one pass each.
+    # Stacked mounts need one pass each. Each is undone by its name under the held folder.
     for _ in 1 2 3; do
       find_mounts
       [ "${#MOUNTS[@]}" -gt 0 ] || break
       for point in "${MOUNTS[@]}"; do
-        "$UMOUNT" -- "$point" 2>/dev/null || "$UMOUNT" -l -- "$point" ||
+        "$UMOUNT" -- "root${point#"$NEW_ROOT"}" 2>/dev/null || "$UMOUNT" -l -- "root${point#"$NEW_ROOT"}" ||
           echo "fresh_root: could not unmount $point" >&2
       done
     done
     find_mounts
     if [ "${#MOUNTS[@]}" -gt 0 ]; then
       echo "fresh_root: mounts are left under $NEW_ROOT: unmount them before removing it" >&2
-    elif [ "$status" -eq 0 ] && root_is_stamped; then
-      rm -rf --one-file-system -- "$NEW_ROOT"
-    elif [ -d "$NEW_ROOT" ]; then
+    elif [ "$status" -eq 0 ] && root_is_own; then
+      rm -rf --one-file-system -- root
+      rm -f -- "$TOKEN_RECORD"
+    elif [ -d root ]; then
       echo "fresh_root: the root is kept for a look: $NEW_ROOT (remove it with rm -rf --one-file-system)" >&2
     fi
   fi
@@ -164,16 +298,6 @@ STEP_STARTED=0
 step() { STEP_STARTED=$(date +%s); say "$*"; }
 step_done() { say "$1: $(($(date +%s) - STEP_STARTED)) s"; }
 
-# A root left by an earlier run goes first; never one this script did not make, nor one with mounts.
-if [ -e "$NEW_ROOT" ] || [ -L "$NEW_ROOT" ]; then
-  root_is_stamped ||
-    refuse "$NEW_ROOT was not made by this script (it holds no $STAMP_NAME): it is left as it is; move it away or name another work folder"
-  find_mounts
-  [ "${#MOUNTS[@]}" -eq 0 ] || refuse "$NEW_ROOT still has mounts (an earlier run's?): unmount them first"
-  say "removing the root an earlier run left in $NEW_ROOT"
-  rm -rf --one-file-system -- "$NEW_ROOT"
-fi
-
 # The Debian 12 entries of this machine's own package sources ("deb" only): the mirror debootstrap
 # fetches from, and the new root's own sources, as the installer would have written them.
 # shellcheck source=tools/apt_sources.sh
@@ -213,53 +337,57 @@ fi
 
 STARTED=$(date +%s)
 step "making a Debian 12 root (minbase) in $NEW_ROOT"
-# Stamped before anything goes in, so that whatever happens next it is known as this script's own.
-mkdir -- "$NEW_ROOT"
-printf '%s\n' "$STAMP_TEXT" >"$NEW_ROOT/$STAMP_NAME"
+# The token is recorded first, and the root stamped before anything goes in, so that whatever
+# happens next it is known as this script's own, to this run and to the next one here.
+printf '%s\n' "$TOKEN" >"$TOKEN_RECORD"
+mkdir -- root
+printf '%s\n%s\n' "$STAMP_TEXT" "$TOKEN" >"root/$STAMP_NAME"
 OWN_ROOT=1
-run_step "$WORK/debootstrap.log" quiet "$DEBOOTSTRAP" --variant=minbase "$SUITE" "$NEW_ROOT" "$MIRROR" || {
-  tail -n 30 "$WORK/debootstrap.log" >&2
+# debootstrap names its target by a whole path whatever it is given: it gets the one entered.
+run_step debootstrap.log quiet "$DEBOOTSTRAP" --variant=minbase "$SUITE" "$NEW_ROOT" "$MIRROR" || {
+  tail -n 30 debootstrap.log >&2
   fail "debootstrap failed (its whole output: $WORK/debootstrap.log)"
 }
 # The root reads the same package sources as this machine, as a new machine's installer writes them.
-rm -f "$NEW_ROOT/etc/apt/sources.list"
-[ -n "$STANZAS" ] && printf '%s\n' "$STANZAS" >"$NEW_ROOT/etc/apt/sources.list.d/debian.sources"
-[ -n "$LINES" ] && printf '%s\n' "$LINES" >"$NEW_ROOT/etc/apt/sources.list"
-cp -L /etc/resolv.conf "$NEW_ROOT/etc/resolv.conf"
+rm -f root/etc/apt/sources.list
+[ -n "$STANZAS" ] && printf '%s\n' "$STANZAS" >root/etc/apt/sources.list.d/debian.sources
+[ -n "$LINES" ] && printf '%s\n' "$LINES" >root/etc/apt/sources.list
+cp -L /etc/resolv.conf root/etc/resolv.conf
 step_done "the root"
 
 # A clone of what HEAD holds: files changed or added but not committed stay out.
 HEAD_COMMIT="$("$GIT" -C "$ROOT" rev-parse HEAD)"
 step "cloning HEAD (${HEAD_COMMIT:0:12}) into the root"
-CLONE="$NEW_ROOT/root/tessery"
-if ! run_step "$WORK/clone.log" quiet "$GIT" clone -q --no-checkout "$ROOT" "$CLONE" ||
-  ! run_step "$WORK/clone.log" quiet "$GIT" -C "$CLONE" -c advice.detachedHead=false checkout -q --detach "$HEAD_COMMIT"; then
-  tail -n 30 "$WORK/clone.log" >&2
+CLONE=root/root/tessery
+if ! run_step clone.log quiet "$GIT" clone -q --no-checkout "$ROOT" "$CLONE" ||
+  ! run_step clone.log quiet "$GIT" -C "$CLONE" -c advice.detachedHead=false checkout -q --detach "$HEAD_COMMIT"; then
+  tail -n 30 clone.log >&2
   fail "the clone failed (its output: $WORK/clone.log)"
 fi
 step_done "the clone"
 
-"$MOUNT" -t proc proc "$NEW_ROOT/proc"
-"$MOUNT" -t sysfs sysfs "$NEW_ROOT/sys"
+# The root's /proc is the run's process namespace's: its processes see one another by their own ids.
+"$MOUNT" -t proc proc root/proc
+"$MOUNT" -t sysfs sysfs root/sys
 # The binds are private: what is mounted on them (the root's own /dev/shm) and their unmounting stay
 # in the root, never reaching this machine's /dev where mounts propagate.
-"$MOUNT" --bind /dev "$NEW_ROOT/dev"
-"$MOUNT" --make-private "$NEW_ROOT/dev"
-"$MOUNT" --bind /dev/pts "$NEW_ROOT/dev/pts"
-"$MOUNT" --make-private "$NEW_ROOT/dev/pts"
-"$MOUNT" -t tmpfs -o mode=1777 shm "$NEW_ROOT/dev/shm"
+"$MOUNT" --bind /dev root/dev
+"$MOUNT" --make-private root/dev
+"$MOUNT" --bind /dev/pts root/dev/pts
+"$MOUNT" --make-private root/dev/pts
+"$MOUNT" -t tmpfs -o mode=1777 shm root/dev/shm
 
 # A login shell of the new machine's root user, with nothing of this machine's environment.
-IN_ROOT=("$CHROOT" "$NEW_ROOT" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb
+IN_ROOT=("$CHROOT" root /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=dumb
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -l -c)
 
 step "./tools/test.sh in the root"
 status=0
-run_step "$WORK/test.log" show "${IN_ROOT[@]}" 'cd /root/tessery && ./tools/test.sh' || status=$?
+run_step test.log show "${IN_ROOT[@]}" 'cd /root/tessery && ./tools/test.sh' || status=$?
 step_done "./tools/test.sh"
-summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$WORK/test.log" | tail -n1 || true)"
+summary="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' test.log | tail -n1 || true)"
 say "tests: ${summary:-no CTest summary}"
-say "$(grep -E '^test: default: set-up' "$WORK/test.log" | tail -n1 || echo 'test.sh printed no times')"
+say "$(grep -E '^test: default: set-up' test.log | tail -n1 || echo 'test.sh printed no times')"
 [ "$status" -eq 0 ] || fail "./tools/test.sh ended with status $status"
 
 # The run command, headless: it sets up and builds (nothing left to do) and starts the game, whose
@@ -267,11 +395,11 @@ say "$(grep -E '^test: default: set-up' "$WORK/test.log" | tail -n1 || echo 'tes
 # started here ends as the game itself: SIGTERM reaches the game alone and ends it as Ctrl+C would
 # (a background job ignores SIGINT), and its exit status is the game's.
 step "SDL_VIDEODRIVER=offscreen ./tools/run.sh -nocontrolfocus in the root"
-GAME_LOG="$NEW_ROOT/root/.local/share/Quillometra/Umbrane/log.txt"
+GAME_LOG="root/root/.local/share/Quillometra/Umbrane/log.txt"
 TITLE_LINE="Enter Screen_Title"
 rm -f "$GAME_LOG"
 setsid "${IN_ROOT[@]}" 'cd /root/tessery && SDL_VIDEODRIVER=offscreen exec ./tools/run.sh -nocontrolfocus' \
-  </dev/null >"$RUN_LOG" 2>&1 &
+  </dev/null >run.log 2>&1 &
 STEP_PID=$!
 title=""
 for _ in $(seq 1 "$TITLE_WAIT"); do
@@ -281,9 +409,9 @@ for _ in $(seq 1 "$TITLE_WAIT"); do
   pause 1
 done
 if [ -z "$title" ]; then
-  tail -n 20 "$RUN_LOG" >&2
+  tail -n 20 run.log >&2
   [ -f "$GAME_LOG" ] && tail -n 20 "$GAME_LOG" >&2
-  fail "the game showed no title screen (no '$TITLE_LINE' in $GAME_LOG; its output: $RUN_LOG)"
+  fail "the game showed no title screen (no '$TITLE_LINE' in $WORK/$GAME_LOG; its output: $RUN_LOG)"
 fi
 say "title reached: log.txt line \"$title\" (milliseconds since the start: the title's line)"
 pause "$RUN_ON"

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""tools/fresh_root.sh over stand-ins for debootstrap, chroot, mount, umount and git
-(FRESH_ROOT_STAND_INS): it refuses / as its work folder and any root it did not make, finds its mounts
-in a mount table that writes spaces, tabs and backslashes as the kernel does, ends at once on a
-signal in the middle of a step with every mount undone and the root kept, and removes the root only
-after a run that passed. Nothing here needs root or mounts anything."""
+"""tools/fresh_root.sh over stand-ins for debootstrap, chroot, mount, umount, git and unshare
+(FRESH_ROOT_STAND_INS): it refuses / as its work folder, one that another user could change and any
+root it did not make (a copied one too), finds its mounts in a mount table that writes spaces, tabs and
+backslashes as the kernel does, ends at once on a signal in the middle of a step with every mount
+undone and the root kept, removes the root only after a run that passed, and keeps to the folder it
+entered when that folder is renamed and a link put in its place. Nothing here needs root or mounts
+anything; where this machine lets it make namespaces, a run in namespaces of its own leaves no process
+behind even when killed."""
 
 import argparse
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -40,6 +44,18 @@ def unescape(field):
     for code, char in (("\\040", " "), ("\\011", "\t"), ("\\012", "\n"), ("\\134", "\\")):
         field = field.replace(code, char)
     return field
+
+
+def hold(mode):
+    """A step that tells the test it started (by its id on this machine's /proc, whatever namespace it
+    is in) and then waits: for ever ("hang") or until the test lets it go on ("wait")."""
+    if mode not in ("hang", "wait"):
+        return
+    with open(os.path.join(HERE, "step.tmp"), "w", encoding="utf-8") as f:
+        f.write(os.readlink("/proc/self"))
+    os.rename(os.path.join(HERE, "step.tmp"), os.path.join(HERE, "step.started"))
+    while mode == "hang" or not os.path.exists(os.path.join(HERE, "go")):
+        time.sleep(0.05)
 '''
 
 STAND_INS = {
@@ -50,12 +66,7 @@ for folder in ("etc/apt/sources.list.d", "proc", "sys", "dev/pts", "dev/shm", "r
     os.makedirs(os.path.join(target, folder), exist_ok=True)
 with open(os.path.join(target, "etc/apt/sources.list"), "w", encoding="utf-8") as f:
     f.write("deb http://deb.debian.org/debian bookworm main\n")
-if os.environ.get("STAND_IN_DEBOOTSTRAP") == "hang":
-    with open(os.path.join(HERE, "step.tmp"), "w", encoding="utf-8") as f:
-        f.write(str(os.getpid()))
-    os.rename(os.path.join(HERE, "step.tmp"), os.path.join(HERE, "step.started"))
-    while True:
-        time.sleep(1)
+hold(os.environ.get("STAND_IN_DEBOOTSTRAP"))
 ''',
     "git": r'''
 note(*sys.argv[1:])
@@ -64,16 +75,17 @@ if "rev-parse" in sys.argv:
 elif "clone" in sys.argv:
     os.makedirs(sys.argv[-1])
 ''',
+    # Both name a mount point by its whole path, a relative one resolved as mount(8) does.
     "mount": r'''
 note(*sys.argv[1:])
 if "--make-private" not in sys.argv:
     kind = sys.argv[sys.argv.index("-t") + 1] if "-t" in sys.argv else "none"
     with open(TABLE, "a", encoding="utf-8") as f:
-        f.write(f"{sys.argv[-2]} {escape(sys.argv[-1])} {kind} rw 0 0\n")
+        f.write(f"{sys.argv[-2]} {escape(os.path.realpath(sys.argv[-1]))} {kind} rw 0 0\n")
 ''',
     "umount": r'''
-note(*sys.argv[1:])
-point = sys.argv[-1]
+point = os.path.realpath(sys.argv[-1])
+note(*sys.argv[1:-1], point)
 with open(TABLE, encoding="utf-8") as f:
     lines = f.read().splitlines()
 at = [i for i, line in enumerate(lines) if unescape(line.split(" ")[1]) == point]
@@ -96,12 +108,7 @@ if "tools/test.sh" in command:
     note("tests ignore", *[name for name, number in (("INT", 2), ("QUIT", 3), ("TERM", 15))
                            if ignored & (1 << (number - 1))])
     mode = os.environ.get("STAND_IN_TESTS", "pass")
-    if mode == "hang":
-        with open(os.path.join(HERE, "step.tmp"), "w", encoding="utf-8") as f:
-            f.write(str(os.getpid()))
-        os.rename(os.path.join(HERE, "step.tmp"), os.path.join(HERE, "step.started"))
-        while True:
-            time.sleep(1)
+    hold(mode)
     print("test: default: set-up 1 s, build 2 s, tests 3 s")
     if mode == "fail":
         print("67% tests passed, 1 tests failed out of 3")
@@ -118,11 +125,44 @@ elif "tools/run.sh" in command:
     while True:
         time.sleep(1)
 ''',
+    # Enters no namespace (that needs root) but runs the command as the same process, as unshare does;
+    # with STAND_IN_UNSHARE=real, the real unshare does it all.
+    "unshare": r'''
+note(*sys.argv[1:])
+if os.environ.get("STAND_IN_UNSHARE") == "real":
+    os.execvp("unshare", ["unshare"] + sys.argv[1:])
+command = sys.argv[sys.argv.index("--") + 1:]
+os.execvp(command[0], command)
+''',
 }
 
 
 def escape(path):
     return path.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012")
+
+
+def namespaces_allowed():
+    """Whether this machine lets this user make the mount and process namespaces a real run makes."""
+    if not shutil.which("setpriv"):
+        return False
+    try:
+        return subprocess.run(["unshare", "--mount", "--propagation", "private", "--pid", "--fork", "true"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except FileNotFoundError:
+        return False
+
+
+def processes_in(namespace):
+    """The processes in a mount namespace (a process that ended is in none)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                if os.readlink(f"/proc/{name}/ns/mnt") == namespace:
+                    found.append(int(name))
+            except OSError:
+                pass
+    return found
 
 
 def is_gone(pid):
@@ -187,8 +227,11 @@ class Fresh_Root_Test(unittest.TestCase):
         self.output_path = os.path.join(self.top, "output.txt")
         self.output = open(self.output_path, "w", encoding="utf-8")
         self.addCleanup(self.output.close)
-        return subprocess.Popen(["bash", SCRIPT, work], stdout=self.output, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, env=self.environment(**extra))
+        process = subprocess.Popen(["bash", SCRIPT, work], stdout=self.output, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, env=self.environment(**extra))
+        # A test that failed halfway leaves no run going on.
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        return process
 
     def finish(self, process):
         status = process.wait(timeout=GUARD)
@@ -209,9 +252,25 @@ class Fresh_Root_Test(unittest.TestCase):
             return int(f.read())
 
     def reset_stand_ins(self):
-        for name in ("calls.log", "step.started"):
+        for name in ("calls.log", "step.started", "go"):
             if os.path.exists(os.path.join(self.stand_ins, name)):
                 os.remove(os.path.join(self.stand_ins, name))
+
+    def let_step_go_on(self):
+        with open(os.path.join(self.stand_ins, "go"), "w", encoding="utf-8"):
+            pass
+
+    def make_earlier_root(self, work):
+        """The root a run left in WORK (its tests failed), stamped with that run's token."""
+        saved, self.work = self.work, work
+        self.set_table([])
+        self.reset_stand_ins()
+        status, output = self.run_script(work, STAND_IN_TESTS="fail")
+        self.assertEqual(1, status, output)
+        self.work = saved
+        self.set_table([])
+        self.reset_stand_ins()
+        return os.path.join(work, "root")
 
     def assert_root_kept_and_unmounted(self):
         self.assertTrue(os.path.isfile(os.path.join(self.new_root, STAMP)))
@@ -250,11 +309,28 @@ class Fresh_Root_Test(unittest.TestCase):
             with open(root, "w", encoding="utf-8") as f:
                 f.write("not a folder\n")
 
+        # A root that a run made in another work folder: stamped with a token of that run.
+        made_elsewhere = self.make_earlier_root(os.path.join(self.top, "another work folder"))
+
+        def copied(root):
+            shutil.copytree(made_elsewhere, root, symlinks=True)
+
+        def made_here_stamp_copied(root):
+            self.make_earlier_root(os.path.dirname(root))
+            shutil.copyfile(os.path.join(made_elsewhere, STAMP), os.path.join(root, STAMP))
+
+        def made_here_record_gone(root):
+            self.make_earlier_root(os.path.dirname(root))
+            os.remove(os.path.join(os.path.dirname(root), "fresh-root.token"))
+
         rows = [
             ("a folder of its own", plain),
             ("a folder stamped by something else", other_stamp),
             ("a link to a stamped folder", lambda root: os.symlink(elsewhere, root)),
             ("a file", a_file),
+            ("a copy of a root a run made in another work folder", copied),
+            ("a root made here with the stamp of one made elsewhere", made_here_stamp_copied),
+            ("a root made here whose token the work folder no longer holds", made_here_record_gone),
         ]
         for what, make in rows:
             with self.subTest(what):
@@ -276,6 +352,7 @@ class Fresh_Root_Test(unittest.TestCase):
                     self.assertEqual(before, sorted(os.listdir(self.new_root)))
                 self.assertIn(escape(self.new_root) + "/proc", self.table_points())
                 self.assertTrue(os.path.isfile(os.path.join(elsewhere, STAMP)))
+                self.assertTrue(os.path.isfile(os.path.join(made_elsewhere, STAMP)))
 
     def test_mounts_are_found_and_undone_in_paths_with_spaces_tabs_and_backslashes(self):
         for name in ["work folder", "a tab\t, a backslash\\040 and a\nline break"]:
@@ -292,9 +369,7 @@ class Fresh_Root_Test(unittest.TestCase):
                                   for point in ["sys", "proc", "dev/shm", "dev/pts", "dev"]], self.calls("umount"))
 
     def test_a_root_of_an_earlier_run_still_mounted_is_refused_and_one_unmounted_is_made_anew(self):
-        os.makedirs(self.new_root)
-        with open(os.path.join(self.new_root, STAMP), "w", encoding="utf-8") as f:
-            f.write(STAMP_TEXT)
+        self.make_earlier_root(self.work)
         with open(os.path.join(self.new_root, "left.txt"), "w", encoding="utf-8") as f:
             f.write("an earlier run's\n")
         self.set_table([f"proc {escape(self.new_root)}/proc proc rw 0 0"])
@@ -363,6 +438,147 @@ class Fresh_Root_Test(unittest.TestCase):
                 debootstrap = self.calls("debootstrap")[-1]
                 self.assertEqual(["--variant=minbase", "bookworm", self.new_root, "http://mirror.example/debian"],
                                  debootstrap)
+                self.assertEqual(["--mount", "--propagation", "private", "--pid", "--"], self.calls("unshare")[-1][:5])
+
+    def test_a_work_folder_another_user_could_change_is_refused(self):
+        def owned_by_nobody(folder):
+            os.chown(folder, 65534, 65534)
+
+        def mode(bits):
+            return lambda folder: os.chmod(folder, bits)
+
+        # What is changed (the work folder, the folder above it, or one above that), how, whether the
+        # folder is named through a link, and what the run says.
+        rows = [
+            ("a work folder another user owns", "work", owned_by_nobody, False, 2, "belongs to user 65534"),
+            ("a work folder its group may write", "work", mode(0o775), False, 2, "is writable by other users"),
+            ("a work folder all may write", "work", mode(0o757), False, 2, "is writable by other users"),
+            ("a sticky work folder all may write", "work", mode(0o1777), False, 2, "is writable by other users"),
+            ("a link to a work folder its group may write", "work", mode(0o775), True, 2,
+             "is writable by other users"),
+            ("a folder above it another user owns", "above", owned_by_nobody, False, 2, "which belongs to user 65534"),
+            ("a folder above it its group may write", "above", mode(0o775), False, 2,
+             "which is writable by other users and not sticky"),
+            ("a folder two above it all may write", "top", mode(0o777), True, 2,
+             "which is writable by other users and not sticky"),
+            ("a sticky folder above it all may write", "above", mode(0o1777), False, 0, "passed: the README's commands"),
+        ]
+        for what, changed, change, through_link, expected, said in rows:
+            with self.subTest(what):
+                if change is owned_by_nobody and os.geteuid() != 0:
+                    self.skipTest("only root can give a folder to another user")
+                top = os.path.join(self.top, what)
+                folders = {"top": top, "above": os.path.join(top, "above")}
+                folders["work"] = os.path.join(folders["above"], "work")
+                os.makedirs(folders["work"])
+                for folder in folders.values():
+                    os.chmod(folder, 0o755)
+                change(folders[changed])
+                self.work = folders["work"]
+                given = self.work
+                if through_link:
+                    given = os.path.join(self.top, what + " link")
+                    os.symlink(self.work, given)
+                self.set_table([])
+                self.reset_stand_ins()
+                status, output = self.run_script(given)
+                self.assertEqual(expected, status, output)
+                self.assertIn(said, output)
+                if expected == 2:
+                    self.assertIn("refused: the work folder", output)
+                    self.assertEqual([], self.calls())
+                    self.assertEqual([], os.listdir(self.work))
+
+    def test_a_work_folder_renamed_mid_run_with_a_link_in_its_place_leads_the_run_nowhere_else(self):
+        other = os.path.join(self.top, "other")
+        other_root = self.make_earlier_root(other)
+        with open(os.path.join(other_root, "keep.txt"), "w", encoding="utf-8") as f:
+            f.write("mine\n")
+        rows = [
+            ("during debootstrap", {"STAND_IN_DEBOOTSTRAP": "wait"}),
+            ("during the tests", {"STAND_IN_TESTS": "wait"}),
+        ]
+        for what, extra in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                moved = self.work + " moved"
+                self.set_table([])
+                self.reset_stand_ins()
+                process = self.start(self.work, **extra)
+                self.wait_for_step()
+                os.rename(self.work, moved)
+                os.symlink(other, self.work)
+                # The kernel names a mount by where its folder is now: the run's mounts moved with it.
+                old = escape(os.path.join(self.work, "root"))
+                with open(self.table, encoding="utf-8") as f:
+                    lines = f.read().splitlines()
+                lines = [line.replace(f" {old}/", f" {escape(os.path.join(moved, 'root'))}/", 1) for line in lines]
+                with open(self.table, "w", encoding="utf-8") as f:
+                    f.write("".join(line + "\n" for line in lines))
+                self.let_step_go_on()
+                status, output = self.finish(process)
+                self.assertEqual(0, status, output)
+                self.assertFalse(os.path.lexists(os.path.join(moved, "root")), output)
+                self.assertTrue(os.path.isfile(os.path.join(other_root, "keep.txt")))
+                self.assertTrue(os.path.isfile(os.path.join(other_root, STAMP)))
+                self.assert_unmounted()
+
+    def test_a_work_folder_whose_name_ends_in_a_line_break_is_refused(self):
+        # The name without its line break: a root a run left there must stay as it is.
+        plain = os.path.join(self.top, "work")
+        plain_root = self.make_earlier_root(plain)
+        with open(os.path.join(plain_root, "keep.txt"), "w", encoding="utf-8") as f:
+            f.write("mine\n")
+        os.makedirs(plain + "\n")
+        link = os.path.join(self.top, "link")
+        os.symlink(plain + "\n", link)
+        for given in [plain + "\n", plain + "\n/", link]:
+            with self.subTest(repr(given)):
+                status, output = self.run_script(given)
+                self.assertEqual(2, status, output)
+                self.assertIn("ends in a line break", output)
+                self.assertEqual([], self.calls())
+                self.assertEqual([], os.listdir(plain + "\n"))
+                self.assertTrue(os.path.isfile(os.path.join(plain_root, "keep.txt")))
+                self.assertTrue(os.path.isfile(os.path.join(plain_root, STAMP)))
+
+    def test_in_namespaces_of_its_own_a_run_leaves_no_process_behind_even_when_killed(self):
+        if not namespaces_allowed():
+            self.skipTest("this machine lets this user make no mount or process namespace")
+        rows = [
+            ("a pass", None, 0),
+            ("TERM during the tests", signal.SIGTERM, 143),
+            ("KILL during the tests", signal.SIGKILL, -signal.SIGKILL),
+        ]
+        for what, sent, expected in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                self.set_table([])
+                self.reset_stand_ins()
+                extra = {"STAND_IN_UNSHARE": "real"}
+                if sent is not None:
+                    extra["STAND_IN_TESTS"] = "hang"
+                process = self.start(self.work, **extra)
+                if sent is not None:
+                    step = self.wait_for_step()
+                    namespace = os.readlink(f"/proc/{step}/ns/mnt")
+                    self.assertNotEqual(os.readlink("/proc/self/ns/mnt"), namespace)
+                    self.assertNotEqual(os.readlink("/proc/self/ns/pid"), os.readlink(f"/proc/{step}/ns/pid"))
+                    process.send_signal(sent)
+                status, output = self.finish(process)
+                self.assertEqual(expected, status, output)
+                if sent is None:
+                    self.assertIn("passed: the README's commands", output)
+                    self.assertFalse(os.path.lexists(self.new_root), output)
+                    self.assert_unmounted()
+                    continue
+                self.assertTrue(os.path.isfile(os.path.join(self.new_root, STAMP)))
+                # With the namespace's last process gone, so are its mounts.
+                deadline = time.monotonic() + GUARD
+                while processes_in(namespace) or not is_gone(step):
+                    self.assertLess(time.monotonic(), deadline,
+                                    f"processes of the run live on: {processes_in(namespace)}")
+                    time.sleep(0.05)
 
 
 def main():
