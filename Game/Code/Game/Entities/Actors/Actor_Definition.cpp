@@ -276,7 +276,8 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
 
     const bool has_states = For_Each_Table(reader, state, "states_table", [&] {
         Actor_Function_Map map;
-        map[Generate_MiniMD5("__state_name__")] = static_cast<s32>(Generate_MiniMD5(reader.Get_String("__state_name__")));
+        map[Generate_MiniMD5("__state_name__")] =
+            static_cast<s32>(Generate_MiniMD5(reader.Get_String("__state_name__")));
         Store_Local_Params(reader, map);
         for (const char* name : {"Init", "Update", "On_Exit"})
             Store_Function(reader, map, name);

@@ -58,15 +58,18 @@ TEST_F(Unset_Event_Id_Test, An_Invoke_Of_Id_Zero_Changes_No_Object_Whose_Ids_Are
 {
     // Each state object waits for events to close (mode 2), so that both its activating and its
     // deactivating match would be open to an id of 0.
-    const Lua_Attribute_Value by_event = Lua_Attribute_Value::Number(static_cast<float>(State_Obj::deactivate_by_event));
+    const auto by_event = Lua_Attribute_Value::Number(static_cast<float>(State_Obj::deactivate_by_event));
+    const auto no_collision = Lua_Attribute_Value::Bool(false);
     struct Case {
         const char* what;
         std::function<std::unique_ptr<State_Obj>()> make;
     };
     const Case cases[] = {
-        {"trigger (the state object's own handler)", [&] { return Place<Trigger_Obj>(0x51, {{"deactivation_mode", by_event}}); }},
+        {"trigger (the state object's own handler)",
+         [&] { return Place<Trigger_Obj>(0x51, {{"deactivation_mode", by_event}}); }},
         {"door", [&] { return Place<Door_Obj>(0x52, {{"close_mode", by_event}}); }},
-        {"button", [&] { return Place<Button_Obj>(0x53, {{"deactivation_mode", by_event}, {"collision_enabled", Lua_Attribute_Value::Bool(false)}}); }},
+        {"button",
+         [&] { return Place<Button_Obj>(0x53, {{"deactivation_mode", by_event}, {"collision_enabled", no_collision}}); }},
         {"switch", [&] { return Place<Switch_Obj>(0x54, {{"deactivation_mode", by_event}}); }},
     };
     for (const Case& c : cases) {
