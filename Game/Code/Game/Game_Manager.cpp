@@ -458,15 +458,6 @@ bool Game_Manager::Is_Client_Machine() const
 }
 bool Game_Manager::Is_Transition_Active() const { return m_transition_state_machine.Is_Transition_Active(); }
 
-bool Game_Manager::Is_Partner_Lost() const
-{
-    if (!Is_Coop_Game())
-        return false;
-    const Network* network = Get_Network();
-    Network_Error error;
-    return (network != nullptr && network->Get_Error().Is_Error()) || Get_Coop_Network_Error(error).Is_Error();
-}
-
 void Game_Manager::Update(float dt)
 {
     m_audio_tracker->Update(dt);
@@ -483,13 +474,10 @@ void Game_Manager::Update(float dt)
             JQZ_LOG("Game_Manager: state_gameplay");
             break;
         case Basic_Task::state_failed:
+            m_error_text_id = Error_Startup_Failed;
+            break;
         case Basic_Task::state_timed_out:
-            // A start-up that ended because the partner was lost (gone, hung, refused) is an
-            // online game's end, shown on the network error screen; only this machine's own
-            // failure is the game's.
-            if (!Is_Partner_Lost())
-                m_error_text_id =
-                    m_startup->Get_State() == Basic_Task::state_failed ? Error_Startup_Failed : Error_Startup_Timed_Out;
+            m_error_text_id = Error_Startup_Timed_Out;
             break;
         default:
             break;

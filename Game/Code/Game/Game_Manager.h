@@ -222,8 +222,6 @@ public:
     // Level_Session
     bool Is_Host_Machine() const override;
     bool Is_Client_Machine() const override;
-    /// In a co-op game: the partner is lost to a network error, or has left.
-    bool Is_Partner_Lost() const;
     void Read_Progression(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& out) override;
     void Write_Progression(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record) override;
     void Start_Disk_Save() override;

@@ -66,10 +66,8 @@ bool Is_Two_Machine_Game()
 void Partner_Wait_Job::Give_Up_On_Partner(const char* how)
 {
     const char* what = Partner_Wait();
-    if (what != nullptr && Is_Two_Machine_Game() && m_wait_network != nullptr) {
+    if (what != nullptr && Is_Two_Machine_Game())
         JQZ_LOG_ERROR("Level start-up: %s waiting for the partner (%s): the game ends", how, what);
-        m_wait_network->Record_Error(Network_Error(Network_Error::timeout));
-    }
 }
 
 void Partner_Wait_Job::On_Timeout()
@@ -83,7 +81,7 @@ void Partner_Wait_Job::On_Timeout()
 // Destroy ------------------------------------------------------------------------------------
 
 Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
-    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events),
+    : System_Event_Handler<Notify_Event>(links.m_system_events),
       Network_Synchronizer_Owner(1, links.m_synchronizers), m_level(level), m_links(links)
 {
 }
@@ -155,7 +153,7 @@ void Job_Destroy_Level::On_Event(const Notify_Event* payload)
 // Sync ---------------------------------------------------------------------------------------
 
 Job_Sync::Job_Sync(u32 n, const Startup_Links& links)
-    : Partner_Wait_Job(links.m_network), Network_Synchronizer_Owner(n, links.m_synchronizers), m_n(n)
+    : Network_Synchronizer_Owner(n, links.m_synchronizers), m_n(n)
 {
 }
 
@@ -190,7 +188,7 @@ void Job_Sync::On_Synchronized(u32)
 
 Job_Serialize_World_State::Job_Serialize_World_State(Ref_Ptr<Save_Game_Data> source, Ref_Ptr<Save_Game_Data> target,
                                                      Network* network)
-    : Partner_Wait_Job(network ? network : Get_Network()), Network_Listener(World_State_NLID, network),
+    : Network_Listener(World_State_NLID, network),
       m_source(source), m_target(target), m_network(network ? network : Get_Network())
 {
     JQZ_LOG("Job_Serialize_World_State NLID: %u", World_State_NLID);
@@ -305,7 +303,7 @@ void Job_Load_And_Create_Level::Update(float dt)
 // Level init ---------------------------------------------------------------------------------
 
 Job_Level_Init::Job_Level_Init(Level_Owner& level, const Startup_Links& links)
-    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
+    : System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
 {
 }
 

@@ -46,23 +46,18 @@ struct Startup_Links {
 };
 
 /// A start-up job that may wait on the partner. Running out of time while it does (its own 30 s,
-/// or the whole start-up's) ends a two-machine game on a network error (the partner is gone or
-/// hung, and this machine can do nothing about it), naming what was waited for; any other
-/// time-out stays the start-up's own.
+/// or the whole start-up's) is the start-up's time-out like any other; in a two-machine game the
+/// log names what was waited for.
 class Partner_Wait_Job : public Basic_Task {
 public:
     void On_Timeout() override;
-    /// The wait on the partner ended without it (how, in a word); in a two-machine game the game
-    /// ends on a network error.
+    /// The wait on the partner ended without it (how, in a word): logged in a two-machine game.
     void Give_Up_On_Partner(const char* how);
 
 protected:
-    explicit Partner_Wait_Job(Network* network) : m_wait_network(network) {}
+    Partner_Wait_Job() = default;
     /// What this job waits for from the partner now; null when it waits on nothing the partner does.
     virtual const char* Partner_Wait() const = 0;
-
-private:
-    Network* m_wait_network;
 };
 
 /// Tears the old level down: the client first, then the host.
@@ -200,8 +195,7 @@ private:
 };
 
 /// The queue of a level's start-up: the whole of it must finish within the default 30 s of steps.
-/// Running out of time while a job waits on the partner ends a two-machine game on a network error,
-/// as the job's own time-out does.
+/// Running out of time while a job waits on the partner is logged as the job's own time-out is.
 class Level_Startup_Sequence : public Task_Sequence {
 public:
     /// Appends a job that may wait on the partner.

@@ -266,10 +266,9 @@ void Network_Synchronizer::On_Event(const Synchronizer_Event* payload)
         if (ahead < 0.0f || ahead < event.m_window) {
             if (event.m_count >= Max_Proposals) {
                 JQZ_LOG_ERROR(" Too many suggestions. I've had enough.");
+                // The partner fails on it and sends its error to this machine as well.
                 event.m_kind = Synchronizer_Event::kind_give_up;
                 Post(event);
-                // The give-up fails this side too: the error is raised locally on each machine.
-                m_state = m_tolerant ? state_done : state_failed;
                 return;
             }
             event.m_count += 1;

@@ -190,16 +190,20 @@ bool Lua_Table_Reader::Push_Table_At(int index)
 
 void Lua_Table_Reader::Pop_Table()
 {
-    // A value a failed push left above the current table goes alone: the current table stays, so a
-    // walk that ends on a missing entry is still in its list and leaves nothing on the stack.
-    if (m_current > 0 && lua_gettop(m_state) > m_current) {
-        lua_pop(m_state, 1);
+    if (m_enclosing.Is_Empty()) {
+        // At the outermost table only a value a failed push left above it can go.
+        const bool above = m_current > 0 && lua_gettop(m_state) > m_current;
+        JQZ_ASSERT(above);
+        if (above)
+            lua_pop(m_state, 1);
         return;
     }
-    JQZ_ASSERT(!m_enclosing.Is_Empty());
-    if (m_enclosing.Is_Empty())
-        return;
+    const JQZ_ORVO::s32 left = m_current;
     lua_pop(m_state, 1);
     m_current = m_enclosing.Back();
     m_enclosing.Pop_Back();
+    // The value popped was one a failed push left (the nil after a list's last entry): the table
+    // being left is on top now and goes too, so that every walk leaves the stack as it found it.
+    if (lua_gettop(m_state) == left)
+        lua_pop(m_state, 1);
 }

@@ -49,12 +49,13 @@ public:
     int Get_Ref_With_Default(const char* name, int default_value);
 
     /// Pushes the value under name; a table becomes the current table (true), anything else
-    /// stays on the stack for the next Pop_Table (false), which takes it alone.
+    /// stays on the stack (false): the next Pop_Table takes it and leaves the current table.
     bool Push_Table(const char* name);
     /// The same with an integer key.
     bool Push_Table_At(int index);
-    /// Pops the value a failed push left (the current table stays), else the current table,
-    /// returning to the enclosing one.
+    /// Pops one value (the current table, or what a failed push left above it) and returns to the
+    /// enclosing table; a table left behind on top of the stack goes too. At the outermost table it
+    /// only pops what a failed push left.
     void Pop_Table();
 
 private:

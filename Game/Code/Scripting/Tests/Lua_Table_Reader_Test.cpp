@@ -125,38 +125,42 @@ TEST_F(Lua_Table_Reader_Test, Walking_An_Array_Of_Sub_Tables)
         Lua_Table_Reader reader(L, m_top);
         ASSERT_TRUE(reader.Push_Table("sub"));
         EXPECT_EQ(reader.Get_Float("x", 0), 5.0f);
-        ASSERT_TRUE(reader.Push_Table("list"));
-        for (int i = 1; reader.Push_Table_At(i); ++i) {
-            names.push_back(reader.Get_String("name").C_Str());
-            reader.Pop_Table();
+        // Walked again and again, the list leaves nothing behind on the stack.
+        for (int walk = 0; walk < 50; ++walk) {
+            SCOPED_TRACE(walk);
+            names.clear();
+            ASSERT_TRUE(reader.Push_Table("list"));
+            for (int i = 1; reader.Push_Table_At(i); ++i) {
+                names.push_back(reader.Get_String("name").C_Str());
+                reader.Pop_Table();
+            }
+            reader.Pop_Table(); // the nil after the last entry, and the list: "sub" is current again
+            EXPECT_EQ(reader.Get_Float("x", 0), 5.0f);
+            ASSERT_EQ(lua_gettop(L), m_top + 1);
         }
-        reader.Pop_Table(); // the nil after the last entry: the list is still current
-        ASSERT_TRUE(reader.Push_Table_At(3));
-        EXPECT_EQ(reader.Get_String("name"), "c");
-        reader.Pop_Table();
-        reader.Pop_Table(); // the list: "sub" is current again
-        EXPECT_EQ(reader.Get_Float("x", 0), 5.0f);
-        EXPECT_EQ(lua_gettop(L), m_top + 1);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
     // The destructor pops "sub": nothing of the walk is left on the stack.
     EXPECT_EQ(lua_gettop(L), m_top);
 }
 
-TEST_F(Lua_Table_Reader_Test, A_Failed_Push_Leaves_Its_Value_For_Pop_Table)
+TEST_F(Lua_Table_Reader_Test, After_A_Failed_Push_Pop_Table_Takes_Its_Value_And_Returns_To_The_Enclosing_Table)
 {
     Lua_Table_Reader reader(L, m_top);
     ASSERT_TRUE(reader.Push_Table("sub"));
-    EXPECT_FALSE(reader.Push_Table("x"));
+    ASSERT_TRUE(reader.Push_Table("list"));
+    EXPECT_FALSE(reader.Push_Table("x")); // "list" has no "x"
+    EXPECT_TRUE(lua_isnil(L, -1));
+    reader.Pop_Table();
+    EXPECT_EQ(reader.Get_Float("x", 0), 5.0f) << "back in \"sub\"";
+    EXPECT_EQ(lua_gettop(L), m_top + 1);
+    EXPECT_FALSE(reader.Push_Table("x")); // a number
     EXPECT_EQ(lua_tonumber(L, -1), 5.0f);
     reader.Pop_Table();
-    EXPECT_EQ(reader.Get_Float("x", 0), 5.0f); // still in "sub"
-    EXPECT_EQ(lua_gettop(L), m_top + 1);
-    reader.Pop_Table();
-    EXPECT_EQ(reader.Get_String("s"), "text"); // back in the outer table
+    EXPECT_EQ(reader.Get_String("s"), "text") << "back in the outer table";
     EXPECT_EQ(lua_gettop(L), m_top);
 
-    // At the outermost table the failed push's value is popped too.
+    // At the outermost table there is no table to return to: only the value goes.
     EXPECT_FALSE(reader.Push_Table("missing"));
     reader.Pop_Table();
     EXPECT_EQ(lua_gettop(L), m_top);

@@ -315,19 +315,18 @@ Ref_Ptr<Barrage_Def> Barrage_Def_Manager::Read_Def(lua_State* state, Lua_Table_R
     d.m_per_bullet_event_timer = reader.Get_Bool("per_bullet_event_timer", d.m_per_bullet_event_timer);
     d.m_events_time_mult = reader.Get_Float("events_time_mult", d.m_events_time_mult);
 
-    // Every push, entered or not, is undone by one Pop_Table.
     bool events_ok = true;
     if (reader.Push_Table("events_table")) {
-        for (int i = 1; events_ok; ++i) {
-            const bool is_table = reader.Push_Table_At(i);
-            if (is_table)
-                events_ok = Read_Event(state, reader, d);
+        for (int i = 1; events_ok && reader.Push_Table_At(i); ++i) {
+            events_ok = Read_Event(state, reader, d);
             reader.Pop_Table();
-            if (!is_table)
-                break;
         }
+        // The list, with the value after its last entry when the walk got there.
+        reader.Pop_Table();
+    } else {
+        // The value that is no list: a Pop_Table would also leave the definition being read.
+        lua_pop(state, 1);
     }
-    reader.Pop_Table();
     if (!events_ok || !Check_Def(d))
         return {};
     return def;

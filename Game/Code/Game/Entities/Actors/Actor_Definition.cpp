@@ -160,21 +160,31 @@ void Store_Local_Params(Lua_Table_Reader& reader, Actor_Function_Map& map)
         map[Generate_MiniMD5("Local_Params")] = reader.Get_Ref("Local_Params");
 }
 
-// Calls read(reader) for the tables at index 1, 2, ... of the list under key.
-template <class Read> void For_Each_Table(Lua_Table_Reader& reader, const char* key, Read read)
+// Leaves what a push left: the table it entered, or the value that was no table (a Pop_Table
+// would then also leave the table the reader is in).
+void Leave(Lua_Table_Reader& reader, lua_State* state, bool entered)
 {
-    const bool entered = reader.Push_Table(key);
-    if (entered) {
-        for (int i = 1;; ++i) {
-            const bool is_table = reader.Push_Table_At(i);
-            if (is_table)
-                read();
-            reader.Pop_Table();
-            if (!is_table)
-                break;
-        }
+    if (entered)
+        reader.Pop_Table();
+    else
+        lua_pop(state, 1);
+}
+
+// Calls read(reader) for the tables at index 1, 2, ... of the list under key; whether key holds a
+// table.
+template <class Read> bool For_Each_Table(Lua_Table_Reader& reader, lua_State* state, const char* key, Read read)
+{
+    if (!reader.Push_Table(key)) {
+        Leave(reader, state, false);
+        return false;
     }
+    for (int i = 1; reader.Push_Table_At(i); ++i) {
+        read();
+        reader.Pop_Table();
+    }
+    // The value after the last entry, and with it the list: back in the enclosing table.
     reader.Pop_Table();
+    return true;
 }
 
 } // namespace
@@ -245,9 +255,9 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
         for (const char* name : {"Init", "Update", "On_Killed", "On_Hit"})
             Store_Function(reader, def.main_functions, name);
     }
-    reader.Pop_Table();
+    Leave(reader, state, has_main_table);
 
-    For_Each_Table(reader, "attacks", [&] { def.attacks.Append(Read_Attack(reader, def.scale)); });
+    For_Each_Table(reader, state, "attacks", [&] { def.attacks.Append(Read_Attack(reader, def.scale)); });
 
     const bool has_limbs = reader.Push_Table("limb_ids");
     if (has_limbs) {
@@ -258,31 +268,21 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
             def.limb_ids.Append(Generate_MiniMD5(limb));
         }
     }
-    reader.Pop_Table();
+    Leave(reader, state, has_limbs);
 
-    For_Each_Table(reader, "collisions",
+    For_Each_Table(reader, state, "collisions",
                    [&] { def.collisions.Append(Read_Collision(reader, def.scale, def.damage)); });
-    For_Each_Table(reader, "attached_objs", [&] { def.attached_objs.Append(Read_Attached_Obj(reader)); });
+    For_Each_Table(reader, state, "attached_objs", [&] { def.attached_objs.Append(Read_Attached_Obj(reader)); });
 
-    const bool has_states = reader.Push_Table("states_table");
-    if (has_states) {
-        for (int i = 1;; ++i) {
-            const bool is_table = reader.Push_Table_At(i);
-            if (is_table) {
-                Actor_Function_Map map;
-                map[Generate_MiniMD5("__state_name__")] =
-                    static_cast<s32>(Generate_MiniMD5(reader.Get_String("__state_name__")));
-                Store_Local_Params(reader, map);
-                for (const char* name : {"Init", "Update", "On_Exit"})
-                    Store_Function(reader, map, name);
-                def.states.Append(map);
-            }
-            reader.Pop_Table();
-            if (!is_table)
-                break;
-        }
-    }
-    reader.Pop_Table();
+    const bool has_states = For_Each_Table(reader, state, "states_table", [&] {
+        Actor_Function_Map map;
+        map[Generate_MiniMD5("__state_name__")] =
+            static_cast<s32>(Generate_MiniMD5(reader.Get_String("__state_name__")));
+        Store_Local_Params(reader, map);
+        for (const char* name : {"Init", "Update", "On_Exit"})
+            Store_Function(reader, map, name);
+        def.states.Append(map);
+    });
     if (has_states) {
         const s32 start = Get_Int(reader, "start_state_id_INT", static_cast<s32>(Actor_No_State));
         def.start_state_id = static_cast<u32>(start);

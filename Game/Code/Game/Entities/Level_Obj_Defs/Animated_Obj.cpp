@@ -131,5 +131,8 @@ bool Animated_Obj::Snap_Disable() { return Snap_To("snap_disable"); }
 
 void Animated_Obj::Send_Invoke(u32 kind)
 {
+    // Without an event id there is no one to tell.
+    if (m_event_id == 0)
+        return;
     Level_Obj_Support::Post_Invoke(m_level, kind, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, m_event_id);
 }

@@ -103,7 +103,7 @@ void Button_Obj::Enter_Deactivated()
 
 void Button_Obj::On_Event(const Event_Invoke* invoke)
 {
-    if (m_deactivation_mode == deactivate_by_event && (invoke->m_kind & 0xFF) != 0 &&
+    if (m_deactivation_mode == deactivate_by_event && (invoke->m_kind & 0xFF) != 0 && m_deactivate_event_id != 0 &&
         static_cast<u32>(invoke->m_event_id) == m_deactivate_event_id)
         Deactivate();
 }

@@ -160,10 +160,11 @@ void Damage_Obj::On_Invoke(const Event_Invoke& invoke)
 {
     if ((invoke.m_kind & 0xFF) == 0)
         return;
-    if (static_cast<u32>(invoke.m_event_id) == m_event_id && m_event_id != 0)
-        Set_Switched_On(true);
-    else
+    // Only its own id and -1 reach it; its own id of 0 is no id and does nothing.
+    if (invoke.m_event_id == -1)
         Level_Obj_Support::Fire_Particle(m_level, m_pfx, m_position);
+    else if (static_cast<u32>(invoke.m_event_id) == m_event_id && m_event_id != 0)
+        Set_Switched_On(true);
 }
 
 void Damage_Obj::On_Event(const Event_Invoke* invoke)

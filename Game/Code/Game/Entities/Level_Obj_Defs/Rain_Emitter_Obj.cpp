@@ -55,6 +55,9 @@ void Rain_Obj::On_Event(const Event_Invoke* invoke)
     if (!invoke->Is_On())
         return;
     const u32 event_id = static_cast<u32>(invoke->m_event_id);
+    // An id of 0 names no event: it would otherwise stop or start a rain whose ids are unset.
+    if (event_id == 0)
+        return;
     if (event_id == m_stop_event_id) {
         m_state = state_idle;
         return;

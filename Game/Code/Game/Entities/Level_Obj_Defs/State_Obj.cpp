@@ -243,6 +243,9 @@ void State_Obj::Update(float dt)
 void State_Obj::On_Event(const Event_Invoke* invoke)
 {
     const u32 event_id = static_cast<u32>(invoke->m_event_id);
+    // An id of 0 is no id: it neither names this object nor stands for an unset one.
+    if (event_id == 0)
+        return;
     const bool on = (invoke->m_kind & 0xFF) != 0;
     if (on && event_id == m_event_id) {
         Activate();

@@ -60,7 +60,7 @@ void Trigger_Obj::Update(float dt)
 
 void Trigger_Obj::Send(bool enter)
 {
-    if ((enter && !m_send_enter) || (!enter && !m_send_exit))
+    if ((enter && !m_send_enter) || (!enter && !m_send_exit) || m_event_id == 0)
         return;
     s32 target_id = -1;
     s32 target_type = 0;

@@ -439,6 +439,8 @@ private:
     void Update_Doom(float dt);
     void Update_Revive_Request();
     void Take_Collectable(JQZ_ORVO::u32 kind);
+    /// Raises the money statistic of this machine's user to the coins this player collected in all.
+    void Note_Money_Statistic() const;
     void Set_Low_Health_Loop(bool on);
     Player_Actor* Get_Partner() const;
     void Write_Health_To_Progress();

@@ -450,6 +450,11 @@ void Note_Collectable_Achievement(u32 count)
 
 } // namespace
 
+void Player_Actor::Note_Money_Statistic() const
+{
+    Note_Money_Achievement(m_progress.m_coins_collected);
+}
+
 void Player_Actor::Take_Collectable(u32 kind)
 {
     if (kind >= Collectable_Kind::count)
@@ -488,7 +493,7 @@ void Player_Actor::Take_Collectable(u32 kind)
             score->Add_Score(m_index, kind == Collectable_Kind::small_coin ? 100 : 1000, 0, centre.x, centre.y, dir, true,
                              true);
         if (Level_Is_Story(m_level) && !Level_Is_Coop(m_level))
-            Note_Money_Achievement(m_progress.m_coins_collected);
+            Note_Money_Statistic();
         break;
     }
     case Collectable_Kind::meta:

@@ -62,7 +62,9 @@ void Player_Actor::Set_Input_Enabled(bool on)
 
 void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
 {
-    // Nothing here reaches a service: the coin statistic is raised where coins are taken.
+    // The statistic belongs to this machine's user: the partner's coins are not theirs.
+    if (Is_Local_Player())
+        Note_Money_Statistic();
     Entity_Base::Visit_State(visitor);
     const Visit_Names& n = Input_Names();
     u32 cur_state = m_states->Get_Cur_State_Id();

@@ -404,7 +404,10 @@ protected:
 
 } // namespace
 
-TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Error_After_Its_Limit)
+// A partner that stops during the start-up is waited for as long as the start-up may last; then
+// the waiting game ends as a start-up that ran out of time does, with its text (the game screen
+// shows it on the game error screen).
+TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Start_Up_Time_Out_After_Its_Limit)
 {
     const Startup_Hang& c = GetParam();
     Machine& hung = c.m_client_hangs ? m_client : m_host;
@@ -438,8 +441,8 @@ TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Erro
     ASSERT_TRUE(stopped) << "the machine never reached job " << c.m_job << "; the other at " << Startup_Job(*waiter.m_game)
                          << " ended with " << waiter.m_network.Get_Error().Get_Code() << " / " << waiter.m_game->Get_Error_Text_Id();
     EXPECT_TRUE(waiter.m_game->Is_Starting_Up());
-    EXPECT_EQ(u32(Network_Error::timeout), waiter.m_network.Get_Error().Get_Code()) << "the game ended on the network error";
-    EXPECT_EQ(-1, waiter.m_game->Get_Error_Text_Id()) << "not on the game's own error";
+    EXPECT_EQ(Game_Manager::Error_Startup_Timed_Out, waiter.m_game->Get_Error_Text_Id()) << "the start-up's time-out";
+    EXPECT_TRUE(waiter.m_network.Get_Error().Is_None()) << "no network error of its own";
     EXPECT_LE(waited, limit_frames + 60) << "within a second of the limit";
     EXPECT_GE(waited, limit_frames / 2);
     EXPECT_EQ(1u, m_log->Find(std::string("waiting for the partner (") + c.m_waited_for + "): the game ends").size());

@@ -852,6 +852,29 @@ public:
 
 } // namespace
 
+// A co-op game whose start-up ran out of time (its partner never came) ends as any game whose
+// start-up did: on the game error screen with the time-out's text, before any network error.
+TEST_F(Screen_Game_Test, A_Coop_Start_Up_That_Ran_Out_Of_Time_Ends_On_The_Game_Error_Screen)
+{
+    Playing_Matching matching;
+    for (const u32 network_code : {u32(Network_Error::ok), u32(Network_Error::disconnected)}) {
+        SCOPED_TRACE(network_code);
+        matching.m_code = network_code;
+        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+        params.m_bytes[0] = 1;
+        m_screen.Reset();
+        m_screen = new Test_Screen_Game(params, false);
+        Enter_And_Run();
+        m_screen->game->coop = true;
+        m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
+        m_screen->Update_Post(Game_Step);
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
+        ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
+        EXPECT_EQ(659, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+    }
+}
+
 TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_Screen_Only_In_A_Coop_Game)
 {
     Playing_Matching matching;

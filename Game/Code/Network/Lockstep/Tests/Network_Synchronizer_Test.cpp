@@ -316,7 +316,9 @@ TEST_F(Synchronizer_Test, A_Late_Acceptance_Lets_Both_Machines_Go_On_Without_An_
     EXPECT_EQ(m_log->Count("out of sync"), 0);
 }
 
-TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_In_A_Give_Up_On_Both_Sides)
+// The side that gives up only says so; the partner fails on it, and its error, sent to both
+// machines, ends the game on each.
+TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_Both_Machines_Through_The_Receivers_Error)
 {
     m_host.m_owner.Synchronize(6, false, -1);
     m_client.m_owner.Synchronize(6, false, -1);
@@ -326,14 +328,25 @@ TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_In_A_Give_Up_On_Both_Si
     const Synchronizer_Event last = {16, Synchronizer_Event::kind_proposal, 0.05f,
                                      Network_Clock::Add(m_client.m_clock, -1.0f), Network_Synchronizer::Max_Proposals};
     m_client.m_events.Post(Event_Ids::synchronizer, &last, sizeof(last), Event_Post_Local);
-    ASSERT_TRUE(Run_Both());
-    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{6});
-    EXPECT_EQ(m_client.m_owner.m_failed, std::vector<u32>{6});
+    for (int i = 0; i < 120 && !m_host.Ended(); ++i) {
+        m_host.Run_Step();
+        m_client.Run_Step();
+    }
+    ASSERT_TRUE(m_host.Ended());
+    // The host's error reaches the client with the host's next messages.
+    for (int i = 0; i < 3; ++i) {
+        m_host.Run_Step();
+        m_client.Run_Step();
+    }
     EXPECT_EQ(m_log->Count("Too many suggestions"), 1);
-    // Each machine's own error and the partner's.
-    const std::vector<u32> both = {Network_Error::synchronize, Network_Error::synchronize};
-    EXPECT_EQ(m_host.m_errors.m_codes, both);
-    EXPECT_EQ(m_client.m_errors.m_codes, both);
+    EXPECT_EQ(m_log->Count("Synchronizer error!"), 1);
+    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{6});
+    EXPECT_TRUE(m_client.m_owner.m_failed.empty()) << "the side that gave up is told of no failure of its own";
+    EXPECT_TRUE(m_client.m_owner.m_done.empty());
+    // One error, the receiver's, on both machines.
+    const std::vector<u32> one = {Network_Error::synchronize};
+    EXPECT_EQ(m_host.m_errors.m_codes, one);
+    EXPECT_EQ(m_client.m_errors.m_codes, one);
 }
 
 TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
@@ -349,10 +362,9 @@ TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
 }
 
 // A failed synchronization ends the game on both machines: the side that sees it raises its error
-// for itself and sends it to the partner, whose copy arrives with the partner's next messages. One
-// side fails alone (the host's asks unanswered: the client never came to this meeting), or both
-// (the client gives up on the proposals, and the host hears of it): each then sees its own error and
-// the partner's.
+// for itself and sends it to the partner, whose copy arrives with the partner's next messages. The
+// host fails when its asks go unanswered (the client never came to this meeting) or when the client
+// gives up on the proposals; either way each machine sees the host's error once.
 TEST_F(Synchronizer_Test, A_Failed_Synchronization_Raises_Its_Error_On_Both_Machines)
 {
     struct Row {
@@ -362,8 +374,7 @@ TEST_F(Synchronizer_Test, A_Failed_Synchronization_Raises_Its_Error_On_Both_Mach
     };
     const Row rows[] = {
         {"the host's asks unanswered", false, {Network_Error::timeout}, {Network_Error::timeout}},
-        {"the client gives up on the proposals", true, {Network_Error::synchronize, Network_Error::synchronize},
-         {Network_Error::synchronize, Network_Error::synchronize}},
+        {"the client gives up on the proposals", true, {Network_Error::synchronize}, {Network_Error::synchronize}},
     };
     u32 n = 8;
     for (const Row& row : rows) {
@@ -395,7 +406,7 @@ TEST_F(Synchronizer_Test, A_Failed_Synchronization_Raises_Its_Error_On_Both_Mach
         EXPECT_EQ(m_host.m_errors.m_codes, row.host_codes);
         EXPECT_EQ(m_client.m_errors.m_codes, row.client_codes);
         EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{n});
-        EXPECT_EQ(m_client.m_owner.m_failed, row.client_gives_up ? std::vector<u32>{n} : std::vector<u32>{});
+        EXPECT_TRUE(m_client.m_owner.m_failed.empty());
         ++n;
     }
 }

@@ -1,6 +1,7 @@
-// Pickups raise the achievement statistics and unlock the collecting achievements, on the
-// file-backed online layer, in a story game of one player.
+// Pickups and the player's state visit raise the achievement statistics and unlock the collecting
+// achievements, on the file-backed online layer.
 #include "Core/Scratch_Folder.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Tests/Player_Test_Support.h"
 #include "Network/Rankings/Achievements.h"
@@ -37,6 +38,12 @@ protected:
         Online_Context::Clear_Current();
         Testing::Remove_Tree(m_root);
         Player_Fixture::TearDown();
+    }
+    /// The player offers its state, as the step hash and a state store ask of it.
+    void Visit(Player_Actor& player)
+    {
+        Entity_State_Visitor visitor(nullptr, 0, 0, false);
+        player.Visit_State(visitor);
     }
     void Take(u32 kind)
     {
@@ -94,6 +101,44 @@ TEST_F(Pickup_Achievements_Test, Money_Is_Counted_In_Thousands_And_A_Million_Mak
         EXPECT_EQ(c.stat, Stat(achievement_stat_money_collected));
         EXPECT_EQ(c.millionaire, Is_Achievement_Unlocked(achievement_millionaire));
     }
+}
+
+// The state visit raises the money statistic by the pickups' rule, before any pickup of this game.
+TEST_F(Pickup_Achievements_Test, The_State_Visit_Raises_The_Money_Statistic_To_The_Coins_Collected_In_All)
+{
+    Player_Actor& player = Player(0);
+    struct Case {
+        u32 collected;
+        s32 stat;
+        bool millionaire;
+    } cases[] = {
+        {999, 0, false},          // not yet a thousand more than stored
+        {1000, 1000, false},      // raised
+        {1900, 1000, false},      // within a thousand of the stored value
+        {1000000, 1000000, true}, // a million
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.collected);
+        player.Get_Progress().m_coins_collected = c.collected;
+        Visit(player);
+        EXPECT_EQ(c.stat, Stat(achievement_stat_money_collected));
+        EXPECT_EQ(c.millionaire, Is_Achievement_Unlocked(achievement_millionaire));
+    }
+}
+
+// In a game of two machines both players are visited on each; only this machine's own player's
+// coins count for its user.
+TEST_F(Pickup_Achievements_Test, The_Partners_State_Visit_Leaves_This_Users_Statistic)
+{
+    Spawn({0.0f, 2.0f}, true);
+    ASSERT_EQ(0u, m_players->Get_Local_Player_Index());
+    Player(1).Get_Progress().m_coins_collected = 1000000;
+    Visit(Player(1));
+    EXPECT_EQ(0, Stat(achievement_stat_money_collected));
+    EXPECT_FALSE(Is_Achievement_Unlocked(achievement_millionaire));
+    Player(0).Get_Progress().m_coins_collected = 5000;
+    Visit(Player(0));
+    EXPECT_EQ(5000, Stat(achievement_stat_money_collected));
 }
 
 } // namespace
