@@ -144,10 +144,9 @@ bool Mark_Arcade_Chapter_Mastered(Serialized_Block_16& record, u32 chapter)
     return true;
 }
 
-bool Every_Arcade_Chapter_Mastered(const Serialized_Block_16& record, u32 chapter_count)
+bool Every_Arcade_Chapter_Mastered(const Serialized_Block_16& record)
 {
-    const u32 asked = chapter_count == 0 || chapter_count > mastered_chapter_bits ? mastered_chapter_bits : chapter_count;
-    for (u32 chapter = 0; chapter < asked; ++chapter) {
+    for (u32 chapter = 0; chapter < mastered_chapter_bits; ++chapter) {
         const u32 bit = mastered_chapter_first_bit + chapter;
         if ((record.m_bytes[bit / 8] & (1u << (bit % 8))) == 0)
             return false;

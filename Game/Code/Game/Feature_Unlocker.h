@@ -23,10 +23,8 @@ constexpr JQZ_ORVO::u32 mastered_chapter_first_bit = 96;
 constexpr JQZ_ORVO::u32 mastered_chapter_bits = 5;
 /// Sets chapter's mastered bit in record; true when it was not set before.
 bool Mark_Arcade_Chapter_Mastered(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record, JQZ_ORVO::u32 chapter);
-/// Whether the story's end earns grand_master: every arcade chapter the world has (of the first
-/// five) is mastered. A world of fewer chapters asks fewer bits; one of none asks all five.
-bool Every_Arcade_Chapter_Mastered(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record,
-                                   JQZ_ORVO::u32 chapter_count);
+/// Whether the story's end earns grand_master: all five chapters' mastered bits are set.
+bool Every_Arcade_Chapter_Mastered(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record);
 
 /// Checks once per gameplay step (story mode only) and records, announces and saves what is new.
 class Feature_Unlocker {

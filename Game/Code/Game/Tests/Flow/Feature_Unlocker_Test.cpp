@@ -150,7 +150,7 @@ TEST(Feature_Unlocker, Nothing_Runs_Outside_Story_Mode)
     EXPECT_EQ(host.m_players.Get_Player(0)->Get_Progress().m_meta_unlocks[0], 0);
 }
 
-TEST(Feature_Unlocker, Each_Mastered_Arcade_Chapter_Sets_Its_Bit_And_The_World_Chapters_Decide_The_Grand_Master)
+TEST(Feature_Unlocker, Each_Mastered_Arcade_Chapter_Sets_Its_Bit_And_All_Five_Make_The_Grand_Master)
 {
     JQZ_Ombrelite_Jul_2007::Serialized_Block_16 record = {};
     // Bits 96 + i, as the story's end reads them: the fourth 32-bit word's low bits.
@@ -164,18 +164,11 @@ TEST(Feature_Unlocker, Each_Mastered_Arcade_Chapter_Sets_Its_Bit_And_The_World_C
     for (u32 i = 0; i < 12; ++i)
         EXPECT_EQ(record.m_bytes[i], 0u) << "the chapters', rooms' and pages' bits untouched";
 
-    struct Case {
-        u32 chapters;
-        bool earned;
-    };
-    // Two chapters mastered: enough in a world of one or two; a world of more asks theirs too, and
-    // one without any asks all five.
-    for (const Case& c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{5, false}, Case{9, false}, Case{0, false}}) {
-        SCOPED_TRACE(c.chapters);
-        EXPECT_EQ(c.earned, Every_Arcade_Chapter_Mastered(record, c.chapters));
-    }
-    for (u32 chapter = 2; chapter < 5; ++chapter)
+    // The story's end asks all five: two, then four, are not enough.
+    EXPECT_FALSE(Every_Arcade_Chapter_Mastered(record));
+    for (u32 chapter = 2; chapter < 4; ++chapter)
         Mark_Arcade_Chapter_Mastered(record, chapter);
-    for (u32 chapters : {0u, 5u, 9u})
-        EXPECT_TRUE(Every_Arcade_Chapter_Mastered(record, chapters)) << chapters;
+    EXPECT_FALSE(Every_Arcade_Chapter_Mastered(record));
+    Mark_Arcade_Chapter_Mastered(record, 4);
+    EXPECT_TRUE(Every_Arcade_Chapter_Mastered(record));
 }

@@ -347,14 +347,8 @@ void Screen_Game::Take_Result()
     case Result_Story_End: {
         if (Save* save = Save::Instance()) {
             const JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
-            // Every arcade chapter of the world mastered (bits 96 and up, set at each chapter's end).
-            const World_Topology* topology = m_game->Get_World_Topology();
-            const Room_Entry* begin = nullptr;
-            const Room_Entry* end = nullptr;
-            if (topology != nullptr)
-                topology->Get_Arcade_Chapters(begin, end);
-            const u32 chapters = begin != nullptr && end > begin ? u32(end - begin) : 0;
-            if (Every_Arcade_Chapter_Mastered(unlocks, chapters))
+            // Every arcade chapter mastered (bits 96 to 100, set at each chapter's end).
+            if (Every_Arcade_Chapter_Mastered(unlocks))
                 Unlock_Achievement(Achievement_Grand_Master);
             // The title shows the finished story from now on: the options remember it, saved at once
             // (the game may be left before any later save) unless a load or save is under way, which
