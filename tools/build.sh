@@ -4,8 +4,9 @@
 # TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
 # natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
 # TESSERY_TEST_LABELS='unit;gl;program' (say) builds another set of tests than the preset's.
-# TESSERY_MEDIA_FROM=<build folder of this tree> copies the sounds, clips and fonts from that build rather
-# than making them again (CI's i386 build takes the native build's).
+# TESSERY_MEDIA_FROM=<build folder of this tree> copies the generated data (sounds, clips, fonts, figures,
+# pictures) from that build rather than making it again (CI's sanitized and i386 builds take the
+# native build's).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
