@@ -276,46 +276,45 @@ local startup_boxes = {
 }
 -- The controls: on the pad's page each button's action beside where the button sits on the pad;
 -- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture is a chart of two
--- columns of six cells (key_chart.art), each a pad button's pictures and the keys that give it, and
--- each label stands in its cell's upper half right of the pictures, over the keys. The right stick
--- has no action and no cell: its box lies below the chart.
-local controller_rows = {
-    {"ControllerPs3", {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
-                       "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
-                       "PS3RightStick"}},
-    {"ControllerXbox", {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
-                        "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX",
-                        "XBRightStick"}},
-}
--- The keyboard's chart: its box, the height of a row, the width of a column, and the share of a
--- cell's width left of its label (as key_chart.art paints it).
-local chart_left, chart_top, chart_row, chart_column, chart_keys_at = -1.45, 0.5, 0.2, 1.45, 0.21
-for _, page in ipairs(controller_rows) do
-    local keyboard = page[1] == "ControllerPs3"
-    for i, name in ipairs(page[2]) do
-        local left_side = i <= 6
-        local row = left_side and i - 1 or i - 7
-        if keyboard then
-            local top = chart_top - chart_row * row
-            local cell = left_side and chart_left or chart_left + chart_column
-            local left = cell + chart_keys_at * chart_column
-            table.insert(startup_boxes, box(page[1], name, left, cell + chart_column - 0.03, top, top - 0.1,
-                HORZ_LEFT, VERT_CENTER))
-        else
-            -- The labels stand either side of the pad's picture, on the panel.
-            local top = 0.45 - 0.16 * row
-            if left_side then
-                table.insert(startup_boxes, box(page[1], name, -1.45, -0.5, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
-            else
-                table.insert(startup_boxes, box(page[1], name, 0.5, 1.45, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
-            end
-        end
+-- columns of eight cells (key_chart.art), each a pad button's pictures and the keys that give it, and
+-- each label stands in its cell's upper half right of the pictures, over the keys. The foot of each
+-- column holds the cells of the sticks' buttons and of the menus' own keys ("Keys..."). The right
+-- stick has no action and no cell: its box lies below the chart.
+local keyboard_cells = {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
+                        "KeysLeftThumb", "KeysMenuSelect",
+                        "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
+                        "KeysRightThumb", "KeysMenuBack", "PS3RightStick"}
+local pad_labels = {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
+                    "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX", "XBRightStick"}
+-- The keyboard's chart: its box, its rows a column, the height of a row, the width of a column, and
+-- the share of a cell's width left of its label (as key_chart.art paints it).
+local chart_left, chart_top, chart_rows, chart_row, chart_column, chart_keys_at = -1.45, 0.5, 8, 0.15, 1.45, 0.21
+for i, name in ipairs(keyboard_cells) do
+    local column = math.floor((i - 1) / chart_rows)
+    local row = (i - 1) % chart_rows
+    if column > 1 then
+        column, row = 1, chart_rows
+    end
+    local top = chart_top - chart_row * row
+    local cell = chart_left + chart_column * column
+    local left = cell + chart_keys_at * chart_column
+    table.insert(startup_boxes, box("ControllerPs3", name, left, cell + chart_column - 0.03, top,
+        top - chart_row / 2, HORZ_LEFT, VERT_CENTER))
+end
+for i, name in ipairs(pad_labels) do
+    -- The labels stand either side of the pad's picture, on the panel.
+    local left_side = i <= 6
+    local top = 0.45 - 0.16 * (left_side and i - 1 or i - 7)
+    if left_side then
+        table.insert(startup_boxes, box("ControllerXbox", name, -1.45, -0.5, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
+    else
+        table.insert(startup_boxes, box("ControllerXbox", name, 0.5, 1.45, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
     end
 end
 -- Both pages' picture in the one box: the keyboard's chart fills it; the pad's picture shares its
 -- frame, the pad drawn in the middle between the pad page's labels, clear around it.
 table.insert(startup_boxes, box("Controller", "ControllerPic", chart_left, chart_left + 2 * chart_column, chart_top,
-    chart_top - 6 * chart_row, HORZ_CENTER, VERT_CENTER))
+    chart_top - chart_rows * chart_row, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do
         table.insert(startup_boxes, b)

@@ -181,6 +181,9 @@ Drawn_Text Read_Text_Node(Font_Object& node, const Built_Font& font)
         glyph.x1 = world.m[12] + std::max(a.position.x, b.position.x);
         glyph.y0 = world.m[13] + std::min(a.position.y, b.position.y);
         glyph.y1 = world.m[13] + std::max(a.position.y, b.position.y);
+        // A quad without area draws nothing (the no-break space is drawn as a space).
+        if (glyph.x1 <= glyph.x0 || glyph.y1 <= glyph.y0)
+            continue;
         // A gap wider than a third of the glyphs' height was a space (or a new line).
         if (!text.glyphs.empty()) {
             const Rect& last = text.glyphs.back();

@@ -20,6 +20,19 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+// The keyboard chart's cells that no pad label names: the sticks' buttons, which only the online
+// menus' prompts name, and the menus' own keys; each is labelled with the prompt it gives.
+struct Chart_Label {
+    const char* box;
+    const char* text;
+};
+constexpr Chart_Label Chart_Labels[] = {
+    {"KeysLeftThumb", "choice_network_show_friends"},
+    {"KeysRightThumb", "choice_network_invite"},
+    {"KeysMenuSelect", "choice_select"},
+    {"KeysMenuBack", "choice_back"},
+};
+
 s32 Preset()
 {
     Save* save = Save::Instance();
@@ -102,4 +115,7 @@ void Screen_Controls::Display(float dt)
         if (!line.empty())
             m_gui.Draw_Text(names[i], line.c_str(), Text_Color::Default, false, nullptr, 0.0f, 8, -1, 1.0f);
     }
+    if (!m_pad_layout)
+        for (const Chart_Label& label : Chart_Labels)
+            m_gui.Draw_Text_Id(label.box, Menu_Text_Id(label.text), Text_Color::Default, false, nullptr, 8);
 }
