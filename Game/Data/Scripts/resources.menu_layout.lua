@@ -277,13 +277,13 @@ local startup_boxes = {
 -- The controls: on the pad's page each button's action beside where the button sits on the pad;
 -- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture is a chart of two
 -- columns of eight cells (key_chart.art), each a pad button's pictures and the keys that give it, and
--- each label stands in its cell's upper half right of the pictures, over the keys. The foot of each
--- column holds the cells of the sticks' buttons and of the menus' own keys ("Keys..."). The right
--- stick has no action and no cell: its box lies below the chart.
+-- each label stands in its cell's upper half right of the pictures, over the keys. The foot of the
+-- columns holds the cells of the menus' own keys and of the left stick's button ("Keys..."). The
+-- right stick has no action and no cell: its box takes the chart's last place, which stays empty.
 local keyboard_cells = {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
-                        "KeysLeftThumb", "KeysMenuSelect",
+                        "KeysMenuSelect", "KeysLeftThumb",
                         "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
-                        "KeysRightThumb", "KeysMenuBack", "PS3RightStick"}
+                        "KeysMenuBack", "PS3RightStick"}
 local pad_labels = {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
                     "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX", "XBRightStick"}
 -- The keyboard's chart: its box, its rows a column, the height of a row, the width of a column, and
@@ -292,9 +292,6 @@ local chart_left, chart_top, chart_rows, chart_row, chart_column, chart_keys_at 
 for i, name in ipairs(keyboard_cells) do
     local column = math.floor((i - 1) / chart_rows)
     local row = (i - 1) % chart_rows
-    if column > 1 then
-        column, row = 1, chart_rows
-    end
     local top = chart_top - chart_row * row
     local cell = chart_left + chart_column * column
     local left = cell + chart_keys_at * chart_column

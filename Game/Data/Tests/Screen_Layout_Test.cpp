@@ -415,7 +415,7 @@ Picture_Gen::Key_Chart Read_Key_Chart()
     return chart;
 }
 
-// The cells of the chart that no pad label names: the sticks' buttons and the menus' own keys, with
+// The cells of the chart that no pad label names: the left stick's button and the menus' own keys, with
 // the button each stands for and whether its keys are the menus' fixed keys.
 struct Extra_Cell {
     const char* name;
@@ -424,7 +424,6 @@ struct Extra_Cell {
 };
 constexpr Extra_Cell Extra_Cells[] = {
     {"KeysLeftThumb", Pad_Left_Thumb, false},
-    {"KeysRightThumb", Pad_Right_Thumb, false},
     {"KeysMenuSelect", Pad_A, true},
     {"KeysMenuBack", Pad_B, true},
 };
@@ -534,6 +533,7 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
 {
     const Picture_Gen::Key_Chart chart = Read_Key_Chart();
     ASSERT_FALSE(chart.cells.empty());
+    Language(1);
     // The keys that give a pad value in play and in the menus.
     const auto keys_giving = [](u32 button) {
         std::set<std::string> keys;
@@ -547,12 +547,15 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
         keys.erase("");
         return keys;
     };
-    // The prompts the screens draw; the moves and the change are the cross's (fixed rows), the others
+    // The prompts the screens draw; the move and the change are the cross's (fixed rows), the others
     // name the button whose picture of the first style they show.
     u32 checked = 0;
     for (const Button_Prompt::Prompt_Text& text : Button_Prompt::Get_Prompt_Texts()) {
-        if (text.bit == Help_Move_Up_Down || text.bit == Help_Move_Left_Right)
-            continue; // no screen draws them
+        // The data hold the texts the game shows: a prompt without its text is drawn by no screen;
+        // nor are the moves up and down or left and right, whose text is the move's.
+        if (std::strcmp(L10n::Missing_Text, L10n::Tag_DB::Get_Text(u32(text.string_id), false)) == 0 ||
+            text.bit == Help_Move_Up_Down || text.bit == Help_Move_Left_Right)
+            continue;
         const std::string line = Drawn_Prompt_Line(Help_Low(text.bit), Help_High(text.bit));
         SCOPED_TRACE(line);
         // The two pictures: "{style 1}/{style 0}label".
@@ -565,7 +568,7 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
             for (s32 b = 0; b < s32(Controller_Value_Count) && button < 0; ++b)
                 if (Button_Prompt::Get_Button_Glyph(b, 0) == s32(glyph_0))
                     button = b;
-        ASSERT_GE(button, 0) << "a button's picture";
+        ASSERT_GE(button, 0) << "a button's picture: " << glyph_0 << " of prompt bit " << text.bit;
         ++checked;
         const std::set<std::string> keys = keys_giving(u32(button));
         bool found_0 = false, found_1 = false;
@@ -581,7 +584,7 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
         EXPECT_TRUE(found_0) << "no cell shows picture " << glyph_0 << " with the keys of button " << button;
         EXPECT_TRUE(found_1) << "no cell shows picture " << glyph_1;
     }
-    EXPECT_GT(checked, 30u);
+    EXPECT_GT(checked, 25u);
 }
 
 // Both controls pages fit their picture into the "Controller" page's box, the only one the screen

@@ -20,15 +20,14 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The keyboard chart's cells that no pad label names: the sticks' buttons, which only the online
-// menus' prompts name, and the menus' own keys; each is labelled with the prompt it gives.
+// The keyboard chart's cells that no pad label names: the menus' own keys and the left stick's
+// button, which only the online lobby's prompt names; each is labelled with the prompt it gives.
 struct Chart_Label {
     const char* box;
     const char* text;
 };
 constexpr Chart_Label Chart_Labels[] = {
     {"KeysLeftThumb", "choice_network_show_friends"},
-    {"KeysRightThumb", "choice_network_invite"},
     {"KeysMenuSelect", "choice_select"},
     {"KeysMenuBack", "choice_back"},
 };
