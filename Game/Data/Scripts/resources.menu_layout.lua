@@ -239,7 +239,7 @@ end
 local function menu_page(page)
     return {
         box(page, "MenuSelection", -0.8, 0.8, 0.35, 0.25, HORZ_CENTER, VERT_CENTER, false, 0.12, 1),
-        box(page, "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+        box(page, "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     }
 end
 local startup_boxes = {
@@ -249,27 +249,28 @@ local startup_boxes = {
     box("MenuTitle", "LegalNotice", -1.5, 1.5, -0.72, -0.9, HORZ_CENTER, VERT_TOP, true, 0.06, 1),
     box("MenuTitle", "Version", 1.3, 1.7, 0.95, 0.87, HORZ_RIGHT, VERT_CENTER),
     box("LoadSave", "Message", -1.2, 1.2, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
-    box("LoadSave", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
-    box("Settings", "Gamma", 0.95, 1.55, 0.35, -0.25, HORZ_CENTER, VERT_CENTER),
+    box("LoadSave", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    -- The brightness chart stands inside the settings panel, clear of its edge.
+    box("Settings", "Gamma", 0.88, 1.44, 0.33, -0.23, HORZ_CENTER, VERT_CENTER),
     -- The controls' titles stand above their panel.
     box("ControllerPs3", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerPs3", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerPs3", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
-    box("ControllerPs3", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerPs3", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("ControllerXbox", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerXbox", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerXbox", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
-    box("ControllerXbox", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerXbox", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("Help", "Title", -1.3, 1.3, 0.75, 0.63, HORZ_CENTER, VERT_CENTER),
     box("Help", "Contents", -1.3, 1.3, 0.55, -0.6, HORZ_LEFT, VERT_TOP, true, 0.08, 1),
     box("Help", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
     box("Help", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
-    box("Help", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("Help", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("ConceptArt", "Picture", -1.0, 1.0, 0.7, -0.5, HORZ_CENTER, VERT_CENTER),
     box("ConceptArt", "Caption", -1.4, 1.4, -0.58, -0.7, HORZ_CENTER, VERT_CENTER),
     box("ConceptArt", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
     box("ConceptArt", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
-    box("ConceptArt", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ConceptArt", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     -- The credits' prompt: in the bottom left corner, left of the widest row, so that the rows
     -- scrolling up from below the picture never pass over it.
     box("TemplateButtonHelp", "ButtonHelp", -1.72, -1.22, -0.8, -0.9, HORZ_LEFT, VERT_CENTER),
