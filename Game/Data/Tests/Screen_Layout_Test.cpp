@@ -1,7 +1,8 @@
 // The layout of every text the screens draw, in each of the five languages: the screens are shown in
 // the in-process frame over the built data, and each text they laid out this step is read back from
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
-// starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
+// starts on the screen's panel stays on it clear of its edges (as does the settings' brightness chart),
+// and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
 #include "Game_Services.h"
 #include "Key_Chart.h"
@@ -274,6 +275,22 @@ protected:
                    : Layout_Check::Rect{};
     }
 
+    /// The settings' brightness chart (drawn over its layout box) stands on the panel shown behind
+    /// the page, its margin kept.
+    void Check_Brightness_Chart()
+    {
+        const Layout_Check::Rect chart = Box_Rect("Settings", "Gamma");
+        Layout_Check::Rect panel;
+        const Menu_Background* background = m_menus->Get_Background();
+        ASSERT_TRUE(background != nullptr && Layout_Check::Background_Panel(*background, panel))
+            << m_language << ": the settings show no panel";
+        EXPECT_TRUE(chart.x0 >= panel.x0 + panel.margin && chart.x1 <= panel.x1 - panel.margin &&
+                    chart.y0 >= panel.y0 + panel.margin && chart.y1 <= panel.y1 - panel.margin)
+            << m_language << ": the brightness chart (" << chart.x0 << ", " << chart.y0 << ")-(" << chart.x1 << ", "
+            << chart.y1 << ") is not inside " << panel.name << " (" << panel.x0 << ", " << panel.y0 << ")-("
+            << panel.x1 << ", " << panel.y1 << ") by " << panel.margin;
+    }
+
     void Language(s32 index)
     {
         Languages::Set_Language(index);
@@ -303,6 +320,7 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
         Check("the options");
         Show(Create_Screen_Settings());
         Check("the settings");
+        Check_Brightness_Chart();
         Show(Create_Screen_Exit_Game_Confirm());
         Check("the exit question");
         Show(Ref_Ptr<Menu_Screen>(new Screen_Settings_Accept_Changes_Popup(0, true, true)));
