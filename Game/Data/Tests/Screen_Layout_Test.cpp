@@ -12,7 +12,10 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Game_Manager.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
@@ -62,6 +65,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1034,6 +1038,82 @@ TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Langu
             Show(Ref_Ptr<Menu_Screen>(new Description_Screen(mode, level.m_level_id, *topology)));
             Check(std::string("the description of ") + level.m_name.C_Str(), {panel});
         }
+    }
+}
+
+// A game that shows a level in a picture of 640 x 360 pixels, the smallest, with a given point of
+// the screen where the view puts whatever it is asked about.
+class Small_Picture_Game final : public Level_Game_Link {
+public:
+    static constexpr float Pixel = 2.0f / 360.0f;
+    JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3&) const override { return m_at; }
+    JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3&) const override { return {}; }
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override { return {}; }
+    void Request_Transition(u32, u32, u32) override {}
+    Screen_Pixel_Grid Get_Screen_Pixel_Grid() const override { return {{-16.0f / 9.0f, 1.0f}, Pixel}; }
+    JQZ_ORVO::Vec2 m_at{0.0f, 0.0f};
+};
+
+// A sign's text as the font writer places it while the view stands at fractions of a pixel apart, in
+// the smallest picture: every glyph covers a pixel's centre across and down (a narrower one is not
+// drawn: the "l" of "heal" went missing), and each glyph lies on the pixels as it does wherever the
+// view stands, so the text reads the same as the view scrolls.
+TEST_F(Screen_Layout_Test, A_Signs_Glyphs_Lie_Alike_On_The_Pixels_Wherever_The_View_Stands)
+{
+    Language(1);
+    Small_Picture_Game game;
+    Level_Services level;
+    level.text = m_menus.Get();
+    level.game = &game;
+    Text_Sign_Obj sign(1, {0.0f, 0.0f}, 0.0f);
+    sign.Set_Level(&level);
+    const std::string written = "Stand in the shrine to heal.";
+    sign.Set_Text(written.c_str());
+    sign.Initialize();
+    // A glyph in pixels of the picture, from its top left corner: x right, y down.
+    struct Pixels {
+        double x0, y0, x1, y1;
+    };
+    const auto in_pixels = [](const Layout_Check::Rect& r) {
+        return Pixels{(r.x0 + 16.0 / 9.0) / Small_Picture_Game::Pixel, (1.0 - r.y1) / Small_Picture_Game::Pixel,
+                      (r.x1 + 16.0 / 9.0) / Small_Picture_Game::Pixel, (1.0 - r.y0) / Small_Picture_Game::Pixel};
+    };
+    // Some pixel's centre k + 0.5 lies in [a, b).
+    const auto covers_a_centre = [](double a, double b) { return std::ceil(a - 0.5) < b - 0.5; };
+    std::vector<Pixels> first;
+    for (float fraction : {0.0f, 0.13f, 0.29f, 0.5f, 0.62f, 0.81f, 0.97f, 7.4f}) {
+        SCOPED_TRACE("the view moved by " + std::to_string(fraction) + " of a pixel");
+        Frame();
+        game.m_at = {0.3f + fraction * Small_Picture_Game::Pixel, 0.2f - 0.7f * fraction * Small_Picture_Game::Pixel};
+        sign.Update_Graphics(Frame_Time);
+        std::vector<Layout_Check::Drawn_Text> texts;
+        if (const Menu_Font_Cache* cache = m_menus->Get_Font_Cache(Text_Sign_Obj::menu_layer))
+            Layout_Check::Read_Cache_Texts(*cache, m_font, texts);
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const Layout_Check::Drawn_Text& t) {
+            return Without_Spaces(t.text) == Without_Spaces(written);
+        });
+        ASSERT_NE(texts.end(), drawn) << "the sign's text is not written";
+        std::vector<Pixels> glyphs;
+        for (const Layout_Check::Rect& g : drawn->glyphs) {
+            const Pixels p = in_pixels(g);
+            EXPECT_TRUE(covers_a_centre(p.x0, p.x1) && covers_a_centre(p.y0, p.y1))
+                << "a glyph covers no pixel's centre: " << p.x0 << ", " << p.y0 << " to " << p.x1 << ", " << p.y1;
+            glyphs.push_back(p);
+        }
+        // Where each glyph lies on the pixels, from the first glyph's pixel on.
+        const double left = std::floor(glyphs.front().x0), top = std::floor(glyphs.front().y0);
+        for (Pixels& p : glyphs)
+            p = {p.x0 - left, p.y0 - top, p.x1 - left, p.y1 - top};
+        if (first.empty()) {
+            first = glyphs;
+            continue;
+        }
+        ASSERT_EQ(first.size(), glyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_TRUE(std::abs(first[i].x0 - glyphs[i].x0) < 0.01 && std::abs(first[i].y0 - glyphs[i].y0) < 0.01 &&
+                        std::abs(first[i].x1 - glyphs[i].x1) < 0.01 && std::abs(first[i].y1 - glyphs[i].y1) < 0.01)
+                << "glyph " << i << " lies otherwise on the pixels: " << glyphs[i].x0 << ", " << glyphs[i].y0
+                << " where it lay at " << first[i].x0 << ", " << first[i].y0;
     }
 }
 
