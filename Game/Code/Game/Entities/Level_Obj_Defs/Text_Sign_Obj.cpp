@@ -76,10 +76,11 @@ void Text_Sign_Obj::Update_Graphics(float dt)
     JQZ_Ombrelite_Jul_2007::Font_Object* node = game != nullptr ? Text_Object(m_level, m_text.c_str()) : nullptr;
     if (node != nullptr) {
         const Vec2 at = game->Project_To_Screen({m_position.x, m_position.y, 0.0f});
-        // The text's corner on a corner of the pixels: every glyph then covers the same pixels
-        // wherever the view stands, and the text reads the same as the view scrolls.
+        // The text's corner on a pixel's centre: every glyph then covers the same pixels, sampled
+        // alike, wherever the view stands, and the text reads the same as the view scrolls.
         const Screen_Pixel_Grid grid = game->Get_Screen_Pixel_Grid();
-        const Vec2 corner = grid.Snap({at.x - m_half_width, at.y + m_half_height});
+        const Vec2 snapped = grid.Snap({at.x - m_half_width, at.y + m_half_height});
+        const Vec2 corner = {snapped.x + 0.5f * grid.size, snapped.y - 0.5f * grid.size};
         Pixel_Glyphs on_pixels(grid.size);
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
