@@ -46,8 +46,9 @@ Symbol Symbol_Of(u32 n)
     case 30: return {Shape::Box, Shape::None, "LT", false};
     case 35: return {Shape::Box, Shape::None, "RT", false};
     case 29: case 31: return {Shape::Ring, Shape::None, "L", false};
-    case 28: case 34: case 36: return {Shape::Ring, Shape::None, "R", false};
-    case 40: return {Shape::Plus, Shape::None, nullptr, false};
+    case 34: case 36: return {Shape::Ring, Shape::None, "R", false};
+    // The cross; 28 is the cross's left and right (the prompts' "Change"), drawn as the cross.
+    case 40: case 28: return {Shape::Plus, Shape::None, nullptr, false};
     case 38: return {Shape::Arrow_Up, Shape::None, nullptr, false};
     case 25: return {Shape::Arrow_Down, Shape::None, nullptr, false};
     case 27: return {Shape::Arrow_Left, Shape::None, nullptr, false};
@@ -60,17 +61,17 @@ Symbol Symbol_Of(u32 n)
     case 59: return {Shape::Ring, Shape::Triangle_Up, nullptr, false};
     case 45: return {Shape::Box, Shape::Triangle_Right, nullptr, false};
     case 60: return {Shape::Box, Shape::Square, nullptr, false};
-    case 55: return {Shape::Box, Shape::None, "L1", false};
-    case 58: return {Shape::Box, Shape::None, "R1", false};
+    // 48 and 51 are the shoulders the prompts name (the previous and the next page): drawn as the
+    // shoulders the controls page shows.
+    case 55: case 48: return {Shape::Box, Shape::None, "L1", false};
+    case 58: case 51: return {Shape::Box, Shape::None, "R1", false};
     case 44: return {Shape::Box, Shape::None, "L2", false};
     case 61: return {Shape::Box, Shape::None, "R2", false};
-    case 53: return {Shape::Ring, Shape::None, "L", false};
-    case 49: case 50: return {Shape::Ring, Shape::None, "R", false};
-    case 54: return {Shape::Ring, Shape::Plus, nullptr, false};
+    case 50: return {Shape::Ring, Shape::None, "R", false};
+    // 49 and 53 are the stick's left and right, up and down (the prompts' "Change" and moves).
+    case 54: case 49: case 53: return {Shape::Ring, Shape::Plus, nullptr, false};
     case 52: return {Shape::Arrow_Up, Shape::None, nullptr, false};
     case 47: return {Shape::Arrow_Down, Shape::None, nullptr, false};
-    case 48: return {Shape::Arrow_Left, Shape::None, nullptr, false};
-    case 51: return {Shape::Arrow_Right, Shape::None, nullptr, false};
     // Symbols of the texts: health, flow, doubloons, the boss key.
     case 63: return {Shape::Heart, Shape::None, nullptr, false};
     case 64: return {Shape::Diamond, Shape::None, nullptr, false};
@@ -255,6 +256,15 @@ Image Label(const char* text, u32 size, FT_Face face)
 }
 
 } // namespace
+
+bool Symbols_Look_Alike(u32 a, u32 b)
+{
+    if (a >= Symbol_Count || b >= Symbol_Count)
+        return a == b;
+    const Symbol x = Symbol_Of(a), y = Symbol_Of(b);
+    const bool same_label = x.label == y.label || (x.label && y.label && std::strcmp(x.label, y.label) == 0);
+    return x.outer == y.outer && x.inner == y.inner && same_label && x.cut == y.cut;
+}
 
 bool Symbol_Joins(u32 n) { return n >= 70 && n <= 75; }
 

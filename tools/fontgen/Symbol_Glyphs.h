@@ -17,6 +17,9 @@ constexpr JQZ_ORVO::u32 Symbol_First_Code = 0xFF00;
 /// inside come from face, whose pixel size this changes. n at or past Symbol_Count: all clear.
 Image Draw_Symbol(JQZ_ORVO::u32 n, JQZ_ORVO::u32 size, FT_Face face);
 
+/// True when pictures a and b are drawn alike (one picture may stand for several numbers).
+bool Symbols_Look_Alike(JQZ_ORVO::u32 a, JQZ_ORVO::u32 b);
+
 /// True for the pieces of the volume bar, which advance by their width so that they join.
 bool Symbol_Joins(JQZ_ORVO::u32 n);
 

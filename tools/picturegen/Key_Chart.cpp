@@ -190,6 +190,8 @@ std::string Key_Cap_Text(const std::string& name)
     return name;
 }
 
+bool Same_Button_Picture(u32 a, u32 b) { return Font_Gen::Symbols_Look_Alike(a, b); }
+
 bool Paint_Key_Chart(const Key_Chart& chart, const std::string& font_path, Picture& out, std::string& error)
 {
     FT_Library library = nullptr;

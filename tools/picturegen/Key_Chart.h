@@ -43,6 +43,9 @@ bool Parse_Key_Chart(const std::string& text, Key_Chart& out, std::string& error
 /// else the name.
 std::string Key_Cap_Text(const std::string& name);
 
+/// True when the font draws pictures a and b alike (a cell shows one for both).
+bool Same_Button_Picture(JQZ_ORVO::u32 a, JQZ_ORVO::u32 b);
+
 /// The chart painted with the text font at font_path (key names and the letters of the button
 /// pictures) on a clear picture; false with error when the font cannot be read.
 bool Paint_Key_Chart(const Key_Chart& chart, const std::string& font_path, Picture& out, std::string& error);

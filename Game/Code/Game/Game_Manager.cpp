@@ -747,6 +747,11 @@ Vec2 Game_Manager::Project_To_Screen(const Vec3& p) const
     return m_level_manager ? m_level_manager->Project_To_Screen(p) : Vec2{p.x, p.y};
 }
 
+Screen_Pixel_Grid Game_Manager::Get_Screen_Pixel_Grid() const
+{
+    return m_level_manager ? m_level_manager->Get_Screen_Pixel_Grid() : Screen_Pixel_Grid{};
+}
+
 Vec2 Game_Manager::Project_To_Screen_UV(const Vec3& p) const
 {
     return m_level_manager ? m_level_manager->Project_To_Screen_UV(p) : Vec2{0.0f, 0.0f};

@@ -230,6 +230,7 @@ public:
     // Level_Game_Link
     JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const override;
     JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3& p) const override;
+    Screen_Pixel_Grid Get_Screen_Pixel_Grid() const override;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override;
 
 protected:

@@ -475,6 +475,16 @@ Vec2 Level_Manager::Project_To_Screen(const Vec3& p) const
     return Vec2{clip[0] / clip[3] * aspect, clip[1] / clip[3]};
 }
 
+Screen_Pixel_Grid Level_Manager::Get_Screen_Pixel_Grid() const
+{
+    Display_Control* display = Display_Control::Instance();
+    const Display_Size* size = display != nullptr ? display->Get_Render_Size() : nullptr;
+    if (size == nullptr || size->width <= 0 || size->height <= 0)
+        return {};
+    // The screen spans the picture from -aspect to aspect across and from 1 down to -1.
+    return {Vec2{-Get_View_Aspect(), 1.0f}, 2.0f / static_cast<float>(size->height)};
+}
+
 Vec2 Level_Manager::Project_To_Screen_UV(const Vec3& p) const
 {
     const Vec2 screen = Project_To_Screen(p);

@@ -28,6 +28,7 @@ class Level_Protoscene_Source;
 class Level_Resources;
 class World_Topology;
 struct Level_Services;
+struct Screen_Pixel_Grid;
 
 /// One scene layer of a built level; an empty layer has all three null.
 struct Level_Layer_Data {
@@ -116,6 +117,8 @@ public:
     JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const;
     /// Project_To_Screen as (u, v): (0, 0) the gameplay view's top left, (1, 1) its bottom right.
     JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3& p) const;
+    /// The rendered picture's pixels in the units of Project_To_Screen (none while it has no size).
+    Screen_Pixel_Grid Get_Screen_Pixel_Grid() const;
 
     /// The scene stream over the master stream through which this manager's scenes are built (null
     /// without a master stream).

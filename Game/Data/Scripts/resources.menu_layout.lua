@@ -239,7 +239,7 @@ end
 local function menu_page(page)
     return {
         box(page, "MenuSelection", -0.8, 0.8, 0.35, 0.25, HORZ_CENTER, VERT_CENTER, false, 0.12, 1),
-        box(page, "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+        box(page, "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     }
 end
 local startup_boxes = {
@@ -249,73 +249,70 @@ local startup_boxes = {
     box("MenuTitle", "LegalNotice", -1.5, 1.5, -0.72, -0.9, HORZ_CENTER, VERT_TOP, true, 0.06, 1),
     box("MenuTitle", "Version", 1.3, 1.7, 0.95, 0.87, HORZ_RIGHT, VERT_CENTER),
     box("LoadSave", "Message", -1.2, 1.2, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
-    box("LoadSave", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
-    box("Settings", "Gamma", 0.95, 1.55, 0.35, -0.25, HORZ_CENTER, VERT_CENTER),
+    box("LoadSave", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    -- The brightness chart stands inside the settings panel, clear of its edge.
+    box("Settings", "Gamma", 0.88, 1.44, 0.33, -0.23, HORZ_CENTER, VERT_CENTER),
     -- The controls' titles stand above their panel.
     box("ControllerPs3", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerPs3", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerPs3", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
-    box("ControllerPs3", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerPs3", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("ControllerXbox", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerXbox", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerXbox", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
-    box("ControllerXbox", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerXbox", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("Help", "Title", -1.3, 1.3, 0.75, 0.63, HORZ_CENTER, VERT_CENTER),
     box("Help", "Contents", -1.3, 1.3, 0.55, -0.6, HORZ_LEFT, VERT_TOP, true, 0.08, 1),
     box("Help", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
     box("Help", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
-    box("Help", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("Help", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("ConceptArt", "Picture", -1.0, 1.0, 0.7, -0.5, HORZ_CENTER, VERT_CENTER),
     box("ConceptArt", "Caption", -1.4, 1.4, -0.58, -0.7, HORZ_CENTER, VERT_CENTER),
     box("ConceptArt", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
     box("ConceptArt", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
-    box("ConceptArt", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ConceptArt", "ButtonHelp", -1.44, 1.44, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     -- The credits' prompt: in the bottom left corner, left of the widest row, so that the rows
     -- scrolling up from below the picture never pass over it.
     box("TemplateButtonHelp", "ButtonHelp", -1.72, -1.22, -0.8, -0.9, HORZ_LEFT, VERT_CENTER),
 }
 -- The controls: on the pad's page each button's action beside where the button sits on the pad;
 -- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture is a chart of two
--- columns of six cells (key_chart.art), each a pad button's pictures and the keys that give it, and
--- each label stands in its cell's upper half right of the pictures, over the keys. The right stick
--- has no action and no cell: its box lies below the chart.
-local controller_rows = {
-    {"ControllerPs3", {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
-                       "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
-                       "PS3RightStick"}},
-    {"ControllerXbox", {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
-                        "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX",
-                        "XBRightStick"}},
-}
--- The keyboard's chart: its box, the height of a row, the width of a column, and the share of a
--- cell's width left of its label (as key_chart.art paints it).
-local chart_left, chart_top, chart_row, chart_column, chart_keys_at = -1.45, 0.5, 0.2, 1.45, 0.21
-for _, page in ipairs(controller_rows) do
-    local keyboard = page[1] == "ControllerPs3"
-    for i, name in ipairs(page[2]) do
-        local left_side = i <= 6
-        local row = left_side and i - 1 or i - 7
-        if keyboard then
-            local top = chart_top - chart_row * row
-            local cell = left_side and chart_left or chart_left + chart_column
-            local left = cell + chart_keys_at * chart_column
-            table.insert(startup_boxes, box(page[1], name, left, cell + chart_column - 0.03, top, top - 0.1,
-                HORZ_LEFT, VERT_CENTER))
-        else
-            -- The labels stand either side of the pad's picture, on the panel.
-            local top = 0.45 - 0.16 * row
-            if left_side then
-                table.insert(startup_boxes, box(page[1], name, -1.45, -0.5, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
-            else
-                table.insert(startup_boxes, box(page[1], name, 0.5, 1.45, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
-            end
-        end
+-- columns of eight cells (key_chart.art), each a pad button's pictures and the keys that give it, and
+-- each label stands in its cell's upper half right of the pictures, over the keys. The foot of the
+-- columns holds the cells of the menus' own keys and of the left stick's button ("Keys..."). The
+-- right stick has no action and no cell: its box takes the chart's last place, which stays empty.
+local keyboard_cells = {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
+                        "KeysMenuSelect", "KeysLeftThumb",
+                        "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
+                        "KeysMenuBack", "PS3RightStick"}
+local pad_labels = {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
+                    "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX", "XBRightStick"}
+-- The keyboard's chart: its box, its rows a column, the height of a row, the width of a column, and
+-- the share of a cell's width left of its label (as key_chart.art paints it).
+local chart_left, chart_top, chart_rows, chart_row, chart_column, chart_keys_at = -1.45, 0.5, 8, 0.15, 1.45, 0.21
+for i, name in ipairs(keyboard_cells) do
+    local column = math.floor((i - 1) / chart_rows)
+    local row = (i - 1) % chart_rows
+    local top = chart_top - chart_row * row
+    local cell = chart_left + chart_column * column
+    local left = cell + chart_keys_at * chart_column
+    table.insert(startup_boxes, box("ControllerPs3", name, left, cell + chart_column - 0.03, top,
+        top - chart_row / 2, HORZ_LEFT, VERT_CENTER))
+end
+for i, name in ipairs(pad_labels) do
+    -- The labels stand either side of the pad's picture, on the panel.
+    local left_side = i <= 6
+    local top = 0.45 - 0.16 * (left_side and i - 1 or i - 7)
+    if left_side then
+        table.insert(startup_boxes, box("ControllerXbox", name, -1.45, -0.5, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
+    else
+        table.insert(startup_boxes, box("ControllerXbox", name, 0.5, 1.45, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
     end
 end
 -- Both pages' picture in the one box: the keyboard's chart fills it; the pad's picture shares its
 -- frame, the pad drawn in the middle between the pad page's labels, clear around it.
 table.insert(startup_boxes, box("Controller", "ControllerPic", chart_left, chart_left + 2 * chart_column, chart_top,
-    chart_top - 6 * chart_row, HORZ_CENTER, VERT_CENTER))
+    chart_top - chart_rows * chart_row, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do
         table.insert(startup_boxes, b)

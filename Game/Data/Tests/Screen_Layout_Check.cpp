@@ -181,6 +181,9 @@ Drawn_Text Read_Text_Node(Font_Object& node, const Built_Font& font)
         glyph.x1 = world.m[12] + std::max(a.position.x, b.position.x);
         glyph.y0 = world.m[13] + std::min(a.position.y, b.position.y);
         glyph.y1 = world.m[13] + std::max(a.position.y, b.position.y);
+        // A quad without area draws nothing (the no-break space is drawn as a space).
+        if (glyph.x1 <= glyph.x0 || glyph.y1 <= glyph.y0)
+            continue;
         // A gap wider than a third of the glyphs' height was a space (or a new line).
         if (!text.glyphs.empty()) {
             const Rect& last = text.glyphs.back();
@@ -233,7 +236,8 @@ bool Background_Panel(const Menu_Background& background, Rect& out)
     const Menu_Layout_Box* layout = Find_Menu_Layout_Box("BackgroundBoxes", names[box]);
     if (layout == nullptr)
         return false;
-    out = {layout->left, layout->bottom, layout->right, layout->top, std::string("the panel ") + names[box]};
+    out = {layout->left, layout->bottom, layout->right, layout->top, std::string("the panel ") + names[box],
+           Panel_Margin};
     return true;
 }
 
@@ -249,8 +253,10 @@ std::vector<std::string> Problems(const std::vector<Drawn_Text>& texts, const st
         const float cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
         for (const Rect& c : containers)
             if (cx > c.x0 && cx < c.x1 && cy > c.y0 && cy < c.y1 &&
-                (b.x0 < c.x0 - Slack || b.x1 > c.x1 + Slack || b.y0 < c.y0 - Slack || b.y1 > c.y1 + Slack))
-                problems.push_back(Quote(t) + " runs out of " + c.name + " " + Describe(c));
+                (b.x0 < c.x0 + c.margin - Slack || b.x1 > c.x1 - c.margin + Slack || b.y0 < c.y0 + c.margin - Slack ||
+                 b.y1 > c.y1 - c.margin + Slack))
+                problems.push_back(Quote(t) + (c.margin > 0 ? " runs into the margin of " : " runs out of ") + c.name +
+                                   " " + Describe(c));
         const std::string lone = Lone_Last_Word(t);
         if (!lone.empty())
             problems.push_back(Quote(t) + " wraps and leaves \"" + lone + "\" alone on its last line");

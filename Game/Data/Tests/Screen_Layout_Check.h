@@ -21,11 +21,17 @@ class Menu_Manager;
 
 namespace Layout_Check {
 
-/// A rectangle of the picture, named for the messages.
+/// A rectangle of the picture, named for the messages; a text on it must keep margin clear of its
+/// edges (a drawn panel's text that touches its edge looks cut off).
 struct Rect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::string name;
+    float margin = 0;
 };
+
+/// What a text keeps clear of a drawn panel's edges: three pixels of the smallest picture (640 x
+/// 360), where a letter flush on the edge loses its last column against what lies beyond.
+constexpr float Panel_Margin = 3.0f * 2.0f / 360.0f;
 
 /// One text node of the step: its glyphs' ink rectangles, their union and the text they spell.
 struct Drawn_Text {
@@ -63,14 +69,15 @@ void Read_Cache_Texts(const Menu_Font_Cache& cache, const Built_Font& font, std:
 /// The glyphs of one text node written by the font writer; empty for another kind of node.
 Drawn_Text Read_Text_Node(JQZ_Ombrelite_Jul_2007::Font_Object& node, const Built_Font& font);
 
-/// The panel the menus' background shows behind the screen into out; false when it shows none.
+/// The panel the menus' background shows behind the screen into out, with the panel's margin;
+/// false when it shows none.
 bool Background_Panel(const Menu_Background& background, Rect& out);
 
 /// What is wrong with the texts: a glyph out of the picture (not asked of scrolling texts, which
 /// come in and go out at its edges); a text whose middle lies on one of the containers but which
-/// runs past its edge; a glyph of one text over a glyph of another, or so close beside it in a
-/// line that the two read as one word; a prompt line that wraps with one word alone on its last
-/// line.
+/// runs past its edge or into its margin; a glyph of one text over a glyph of another, or so close
+/// beside it in a line that the two read as one word; a prompt line that wraps with one word alone
+/// on its last line.
 std::vector<std::string> Problems(const std::vector<Drawn_Text>& texts, const std::vector<Rect>& containers,
                                   bool scrolling = false);
 

@@ -1,7 +1,8 @@
 // The layout of every text the screens draw, in each of the five languages: the screens are shown in
 // the in-process frame over the built data, and each text they laid out this step is read back from
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
-// starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
+// starts on the screen's panel stays on it clear of its edges (as does the settings' brightness chart),
+// and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
 #include "Game_Services.h"
 #include "Key_Chart.h"
@@ -11,7 +12,10 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Game_Manager.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
@@ -61,6 +65,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -137,8 +143,11 @@ private:
     vzn::test::Virtual_Pad m_pad;
 };
 
+// The text without its spaces, the no-break space (drawn as a space) among them.
 std::string Without_Spaces(std::string text)
 {
+    for (size_t at = text.find("\xC2\xA0"); at != std::string::npos; at = text.find("\xC2\xA0", at))
+        text.replace(at, 2, " ");
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
 }
@@ -270,6 +279,22 @@ protected:
                    : Layout_Check::Rect{};
     }
 
+    /// The settings' brightness chart (drawn over its layout box) stands on the panel shown behind
+    /// the page, its margin kept.
+    void Check_Brightness_Chart()
+    {
+        const Layout_Check::Rect chart = Box_Rect("Settings", "Gamma");
+        Layout_Check::Rect panel;
+        const Menu_Background* background = m_menus->Get_Background();
+        ASSERT_TRUE(background != nullptr && Layout_Check::Background_Panel(*background, panel))
+            << m_language << ": the settings show no panel";
+        EXPECT_TRUE(chart.x0 >= panel.x0 + panel.margin && chart.x1 <= panel.x1 - panel.margin &&
+                    chart.y0 >= panel.y0 + panel.margin && chart.y1 <= panel.y1 - panel.margin)
+            << m_language << ": the brightness chart (" << chart.x0 << ", " << chart.y0 << ")-(" << chart.x1 << ", "
+            << chart.y1 << ") is not inside " << panel.name << " (" << panel.x0 << ", " << panel.y0 << ")-("
+            << panel.x1 << ", " << panel.y1 << ") by " << panel.margin;
+    }
+
     void Language(s32 index)
     {
         Languages::Set_Language(index);
@@ -299,6 +324,7 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
         Check("the options");
         Show(Create_Screen_Settings());
         Check("the settings");
+        Check_Brightness_Chart();
         Show(Create_Screen_Exit_Game_Confirm());
         Check("the exit question");
         Show(Ref_Ptr<Menu_Screen>(new Screen_Settings_Accept_Changes_Popup(0, true, true)));
@@ -376,51 +402,112 @@ TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
     m_save->Get_Controller_Mapping().Set(0);
 }
 
-// The keyboard's chart (key_chart.art, painted into "menu.controller_pc") lines up with the
-// keyboard page's labels, shows each label's button in both styles' pictures, and names the keys
-// of the default key map that give that button (the moves: the letters beside the stick, the
-// arrows beside the cross).
-TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Button)
+// A prompt line as the font draws it back: a button's picture as {its image number}, no spaces.
+std::string Drawn_Prompt_Line(u32 flags, u32 flags2)
 {
+    char line[512];
+    const std::string text = Button_Prompt::Build_Text({line, sizeof(line)}, flags, flags2);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (byte(i) == 0xEF && i + 2 < text.size() && (byte(i + 1) == 0xBC || byte(i + 1) == 0xBD)) {
+            out += "{" + std::to_string((byte(i + 1) - 0xBC) * 64 + (byte(i + 2) - 0x80)) + "}";
+            i += 2;
+        } else if (text[i] != ' ') {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The keyboard's chart as key_chart.art describes it.
+Picture_Gen::Key_Chart Read_Key_Chart()
+{
+    Picture_Gen::Key_Chart chart;
     const char* data = std::getenv("TESSERY_DATA_DIR");
-    ASSERT_NE(nullptr, data);
+    EXPECT_NE(nullptr, data);
+    if (!data)
+        return chart;
     const std::string path = std::string(data) + "/key_chart.art";
     std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
+    EXPECT_TRUE(in) << path;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Picture_Gen::Key_Chart chart;
     std::string error;
-    ASSERT_TRUE(Picture_Gen::Parse_Key_Chart(text, chart, error)) << error;
+    EXPECT_TRUE(Picture_Gen::Parse_Key_Chart(text, chart, error)) << error;
+    return chart;
+}
 
+// The cells of the chart that no pad label names: the left stick's button and the menus' own keys, with
+// the button each stands for and whether its keys are the menus' fixed keys.
+struct Extra_Cell {
+    const char* name;
+    u32 button;
+    bool menu;
+};
+constexpr Extra_Cell Extra_Cells[] = {
+    {"KeysLeftThumb", Pad_Left_Thumb, false},
+    {"KeysMenuSelect", Pad_A, true},
+    {"KeysMenuBack", Pad_B, true},
+};
+
+// The key names the key map gives a pad value in play: the binding's two keys, else the fixed key.
+std::vector<std::string> Play_Keys_Of(u32 value)
+{
+    std::vector<std::string> names;
+    const auto add = [&](s32 key) {
+        const std::string name = Get_Key_Display_Name(key);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    const s32 bound = Get_Pad_Value_Key(value, Key_Use::Play);
+    add(bound);
+    for (s32 binding = 0; binding < Keyboard_Binding_Count; ++binding)
+        if (bound != 0 && Get_Keyboard_Binding_Key(binding, 0) == bound)
+            add(Get_Keyboard_Binding_Key(binding, 1));
+    return names;
+}
+
+// The key names of up, left, down and right, as the stick's and the cross's cells name them.
+std::vector<std::string> Move_Keys(s32 key)
+{
+    std::vector<std::string> names;
+    for (s32 binding : {1, 0, 3, 2})
+        names.push_back(Get_Key_Display_Name(Get_Keyboard_Binding_Key(binding, key)));
+    return names;
+}
+
+// The button a cell of the chart stands for, and the keys the key map gives it there: a pad label's
+// cell names the keys of play, a menu cell the menus' fixed key; -1 for a cell of no known name.
+s32 Chart_Cell_Button(const std::string& name, std::vector<std::string>& keys)
+{
+    for (const Extra_Cell& extra : Extra_Cells)
+        if (name == extra.name) {
+            keys = extra.menu ? std::vector<std::string>{Get_Key_Display_Name(Get_Pad_Value_Key(extra.button))}
+                              : Play_Keys_Of(extra.button);
+            return s32(extra.button);
+        }
+    const s32 button = Button_Label_Mapping::Find_Button_By_Name(name.c_str(), 1);
+    keys = button == s32(Pad_Left_X)      ? Move_Keys(0)
+           : button == s32(Pad_Dpad_Left) ? Move_Keys(1)
+           : button >= 0                  ? Play_Keys_Of(u32(button))
+                                          : std::vector<std::string>{};
+    return button;
+}
+
+// The keyboard's chart (key_chart.art, painted into "menu.controller_pc") lines up with the
+// keyboard page's labels, shows each label's button in both styles' pictures, and names the keys
+// of the default key map that give that button in play (the moves: the letters beside the stick, the
+// arrows beside the cross); the menus' own keys stand in cells of their own, never beside a button's
+// keys of play (Escape, which pauses, is not the beam's).
+TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Button)
+{
+    const Picture_Gen::Key_Chart chart = Read_Key_Chart();
+    ASSERT_FALSE(chart.cells.empty());
     const Menu_Layout_Box* picture = Find_Menu_Layout_Box("Controller", "ControllerPic");
     ASSERT_NE(nullptr, picture);
     const float width = picture->right - picture->left, height = picture->top - picture->bottom;
     EXPECT_NEAR(float(chart.height) / float(chart.width), height / width, 0.001f) << "the chart fills its box";
     const float cell_w = width / float(chart.columns), cell_h = height / float(chart.rows);
-
-    // The key names the key map gives a pad value: the binding's two keys, then the fixed one.
-    const auto keys_of = [](u32 value) {
-        std::vector<std::string> names;
-        const auto add = [&](s32 key) {
-            const std::string name = Get_Key_Display_Name(key);
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        };
-        const s32 bound = Get_Pad_Value_Key(value, Key_Use::Play);
-        add(bound);
-        for (s32 binding = 0; binding < Keyboard_Binding_Count; ++binding)
-            if (bound != 0 && Get_Keyboard_Binding_Key(binding, 0) == bound)
-                add(Get_Keyboard_Binding_Key(binding, 1));
-        add(Get_Pad_Value_Key(value, Key_Use::Menu));
-        return names;
-    };
-    // Up, left, down and right, as the stick's and the cross's cells name them.
-    const auto moves = [](s32 key) {
-        std::vector<std::string> names;
-        for (s32 binding : {1, 0, 3, 2})
-            names.push_back(Get_Key_Display_Name(Get_Keyboard_Binding_Key(binding, key)));
-        return names;
-    };
 
     const char* const* labels = Button_Label_Mapping::Get_Table(false);
     std::set<std::string> charted;
@@ -428,13 +515,16 @@ TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Bu
         const Picture_Gen::Key_Chart_Row& cell = chart.cells[i];
         SCOPED_TRACE(cell.name);
         charted.insert(cell.name);
-        const s32 button = Button_Label_Mapping::Find_Button_By_Name(cell.name.c_str(), 1);
-        ASSERT_GE(button, 0) << "a label of the keyboard's page";
-        EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 1), s32(cell.glyph_1));
-        EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 0), s32(cell.glyph_0));
-        const std::vector<std::string> wanted = button == s32(Pad_Left_X)     ? moves(0)
-                                                : button == s32(Pad_Dpad_Left) ? moves(1)
-                                                                               : keys_of(u32(button));
+        std::vector<std::string> wanted;
+        const s32 button = Chart_Cell_Button(cell.name, wanted);
+        ASSERT_GE(button, 0) << "a label of the keyboard's page or a cell of its own";
+        if (Button_Label_Mapping::Find_Button_By_Name(cell.name.c_str(), 1) >= 0) {
+            EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 1), s32(cell.glyph_1));
+            EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 0), s32(cell.glyph_0));
+        } else {
+            EXPECT_TRUE(Picture_Gen::Same_Button_Picture(u32(Button_Prompt::Get_Button_Glyph(button, 0)), cell.glyph_0))
+                << "the button's own picture";
+        }
         EXPECT_EQ(wanted, cell.keys);
         // The label's box: in the upper half of its cell, from where the keys begin to the cell's end.
         const Menu_Layout_Box* box = Find_Menu_Layout_Box("ControllerPs3", cell.name.c_str());
@@ -446,13 +536,77 @@ TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Bu
         EXPECT_NEAR(cell_top, box->top, 0.005f);
         EXPECT_NEAR(cell_top - cell_h / 2, box->bottom, 0.005f);
     }
-    // Every label with an action has its cell.
+    // Every label with an action, and every cell of its own, has its cell.
     for (u32 i = 0; i < Controls_Button_Name_Count; ++i)
         for (s32 preset = 0; preset < 2; ++preset) {
             if (Button_Label_Mapping::Find_By_Name(preset, labels[i], 1) >= 0) {
                 EXPECT_EQ(1u, charted.count(labels[i])) << labels[i];
             }
         }
+    for (const Extra_Cell& extra : Extra_Cells)
+        EXPECT_EQ(1u, charted.count(extra.name)) << extra.name;
+}
+
+// Whatever a prompt line shows, the chart has its cell: each prompt the screens draw names a button
+// (through its action, or fixed), and a cell of the chart shows the prompt's picture of the first
+// style with the keys that give that button (in play or in the menus); its picture of the second
+// style stands in the chart too. So a keyboard player can look up every prompt's key.
+TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Chart)
+{
+    const Picture_Gen::Key_Chart chart = Read_Key_Chart();
+    ASSERT_FALSE(chart.cells.empty());
+    Language(1);
+    // The keys that give a pad value in play and in the menus.
+    const auto keys_giving = [](u32 button) {
+        std::set<std::string> keys;
+        for (const std::string& key : Play_Keys_Of(button))
+            keys.insert(key);
+        keys.insert(Get_Key_Display_Name(Get_Pad_Value_Key(button, Key_Use::Menu)));
+        if (button == Pad_Left_X || (button >= Pad_Dpad_Up && button <= Pad_Dpad_Right))
+            for (s32 key = 0; key < 2; ++key)
+                for (const std::string& name : Move_Keys(key))
+                    keys.insert(name);
+        keys.erase("");
+        return keys;
+    };
+    // The prompts the screens draw; the move and the change are the cross's (fixed rows), the others
+    // name the button whose picture of the first style they show.
+    u32 checked = 0;
+    for (const Button_Prompt::Prompt_Text& text : Button_Prompt::Get_Prompt_Texts()) {
+        // The data hold the texts the game shows: a prompt without its text is drawn by no screen;
+        // nor are the moves up and down or left and right, whose text is the move's.
+        if (std::strcmp(L10n::Missing_Text, L10n::Tag_DB::Get_Text(u32(text.string_id), false)) == 0 ||
+            text.bit == Help_Move_Up_Down || text.bit == Help_Move_Left_Right)
+            continue;
+        const std::string line = Drawn_Prompt_Line(Help_Low(text.bit), Help_High(text.bit));
+        SCOPED_TRACE(line);
+        // The two pictures: "{style 1}/{style 0}label".
+        u32 glyph_1 = 0, glyph_0 = 0;
+        ASSERT_EQ(2, std::sscanf(line.c_str(), "{%u}/{%u}", &glyph_1, &glyph_0));
+        s32 button = -1;
+        if (text.bit == Help_Move || text.bit == Help_Change)
+            button = Pad_Dpad_Left;
+        else
+            for (s32 b = 0; b < s32(Controller_Value_Count) && button < 0; ++b)
+                if (Button_Prompt::Get_Button_Glyph(b, 0) == s32(glyph_0))
+                    button = b;
+        ASSERT_GE(button, 0) << "a button's picture: " << glyph_0 << " of prompt bit " << text.bit;
+        ++checked;
+        const std::set<std::string> keys = keys_giving(u32(button));
+        bool found_0 = false, found_1 = false;
+        for (const Picture_Gen::Key_Chart_Row& cell : chart.cells) {
+            std::vector<std::string> cell_keys;
+            Chart_Cell_Button(cell.name, cell_keys);
+            const bool gives = !cell_keys.empty() && std::all_of(cell_keys.begin(), cell_keys.end(), [&](const std::string& k) {
+                return keys.count(k) == 1;
+            });
+            found_0 |= gives && Picture_Gen::Same_Button_Picture(glyph_0, cell.glyph_0);
+            found_1 |= Picture_Gen::Same_Button_Picture(glyph_1, cell.glyph_1);
+        }
+        EXPECT_TRUE(found_0) << "no cell shows picture " << glyph_0 << " with the keys of button " << button;
+        EXPECT_TRUE(found_1) << "no cell shows picture " << glyph_1;
+    }
+    EXPECT_GT(checked, 25u);
 }
 
 // Both controls pages fit their picture into the "Controller" page's box, the only one the screen
@@ -501,23 +655,6 @@ TEST_F(Screen_Layout_Test, The_Controls_Pictures_Fill_The_Controller_Box_Between
     EXPECT_GT(pad_right - pad_left, (right_column - left_column) * 0.8f) << "the pad fills the space between them";
 }
 
-// A prompt line as the font draws it back: a button's picture as {its image number}, no spaces.
-std::string Drawn_Prompt_Line(u32 flags, u32 flags2)
-{
-    char line[512];
-    const std::string text = Button_Prompt::Build_Text({line, sizeof(line)}, flags, flags2);
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-        if (byte(i) == 0xEF && i + 2 < text.size() && (byte(i + 1) == 0xBC || byte(i + 1) == 0xBD)) {
-            out += "{" + std::to_string((byte(i + 1) - 0xBC) * 64 + (byte(i + 2) - 0x80)) + "}";
-            i += 2;
-        } else if (text[i] != ' ') {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The pages' prompt lines are the prompt words each page gives, drawn as the prompt table writes
 // them: the settings' change shows its own pair of pictures, not two buttons of the page's.
@@ -901,6 +1038,82 @@ TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Langu
             Show(Ref_Ptr<Menu_Screen>(new Description_Screen(mode, level.m_level_id, *topology)));
             Check(std::string("the description of ") + level.m_name.C_Str(), {panel});
         }
+    }
+}
+
+// A game that shows a level in a picture of 640 x 360 pixels, the smallest, with a given point of
+// the screen where the view puts whatever it is asked about.
+class Small_Picture_Game final : public Level_Game_Link {
+public:
+    static constexpr float Pixel = 2.0f / 360.0f;
+    JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3&) const override { return m_at; }
+    JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3&) const override { return {}; }
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override { return {}; }
+    void Request_Transition(u32, u32, u32) override {}
+    Screen_Pixel_Grid Get_Screen_Pixel_Grid() const override { return {{-16.0f / 9.0f, 1.0f}, Pixel}; }
+    JQZ_ORVO::Vec2 m_at{0.0f, 0.0f};
+};
+
+// A sign's text as the font writer places it while the view stands at fractions of a pixel apart, in
+// the smallest picture: every glyph covers a pixel's centre across and down (a narrower one is not
+// drawn: the "l" of "heal" went missing), and each glyph lies on the pixels as it does wherever the
+// view stands, so the text reads the same as the view scrolls.
+TEST_F(Screen_Layout_Test, A_Signs_Glyphs_Lie_Alike_On_The_Pixels_Wherever_The_View_Stands)
+{
+    Language(1);
+    Small_Picture_Game game;
+    Level_Services level;
+    level.text = m_menus.Get();
+    level.game = &game;
+    Text_Sign_Obj sign(1, {0.0f, 0.0f}, 0.0f);
+    sign.Set_Level(&level);
+    const std::string written = "Stand in the shrine to heal.";
+    sign.Set_Text(written.c_str());
+    sign.Initialize();
+    // A glyph in pixels of the picture, from its top left corner: x right, y down.
+    struct Pixels {
+        double x0, y0, x1, y1;
+    };
+    const auto in_pixels = [](const Layout_Check::Rect& r) {
+        return Pixels{(r.x0 + 16.0 / 9.0) / Small_Picture_Game::Pixel, (1.0 - r.y1) / Small_Picture_Game::Pixel,
+                      (r.x1 + 16.0 / 9.0) / Small_Picture_Game::Pixel, (1.0 - r.y0) / Small_Picture_Game::Pixel};
+    };
+    // Some pixel's centre k + 0.5 lies in [a, b).
+    const auto covers_a_centre = [](double a, double b) { return std::ceil(a - 0.5) < b - 0.5; };
+    std::vector<Pixels> first;
+    for (float fraction : {0.0f, 0.13f, 0.29f, 0.5f, 0.62f, 0.81f, 0.97f, 7.4f}) {
+        SCOPED_TRACE("the view moved by " + std::to_string(fraction) + " of a pixel");
+        Frame();
+        game.m_at = {0.3f + fraction * Small_Picture_Game::Pixel, 0.2f - 0.7f * fraction * Small_Picture_Game::Pixel};
+        sign.Update_Graphics(Frame_Time);
+        std::vector<Layout_Check::Drawn_Text> texts;
+        if (const Menu_Font_Cache* cache = m_menus->Get_Font_Cache(Text_Sign_Obj::menu_layer))
+            Layout_Check::Read_Cache_Texts(*cache, m_font, texts);
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const Layout_Check::Drawn_Text& t) {
+            return Without_Spaces(t.text) == Without_Spaces(written);
+        });
+        ASSERT_NE(texts.end(), drawn) << "the sign's text is not written";
+        std::vector<Pixels> glyphs;
+        for (const Layout_Check::Rect& g : drawn->glyphs) {
+            const Pixels p = in_pixels(g);
+            EXPECT_TRUE(covers_a_centre(p.x0, p.x1) && covers_a_centre(p.y0, p.y1))
+                << "a glyph covers no pixel's centre: " << p.x0 << ", " << p.y0 << " to " << p.x1 << ", " << p.y1;
+            glyphs.push_back(p);
+        }
+        // Where each glyph lies on the pixels, from the first glyph's pixel on.
+        const double left = std::floor(glyphs.front().x0), top = std::floor(glyphs.front().y0);
+        for (Pixels& p : glyphs)
+            p = {p.x0 - left, p.y0 - top, p.x1 - left, p.y1 - top};
+        if (first.empty()) {
+            first = glyphs;
+            continue;
+        }
+        ASSERT_EQ(first.size(), glyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_TRUE(std::abs(first[i].x0 - glyphs[i].x0) < 0.01 && std::abs(first[i].y0 - glyphs[i].y0) < 0.01 &&
+                        std::abs(first[i].x1 - glyphs[i].x1) < 0.01 && std::abs(first[i].y1 - glyphs[i].y1) < 0.01)
+                << "glyph " << i << " lies otherwise on the pixels: " << glyphs[i].x0 << ", " << glyphs[i].y0
+                << " where it lay at " << first[i].x0 << ", " << first[i].y0;
     }
 }
 

@@ -177,6 +177,82 @@ TEST_F(Text_Tables_Test, The_Leaderboard_Count_Reads_For_One_Entry_In_Every_Lang
         EXPECT_GT(at, 0u) << "no label before the count";
     }
     const std::string french = Tag_DB::Get_Text_In_Language(Languages::g_language_table[3].key, u32(id), false);
-    EXPECT_EQ("Entrées : %s", french);
+    EXPECT_EQ("Entr\xC3\xA9" "es\xC2\xA0: %s", french);
+    Tag_DB::Reset();
+}
+
+// Every text of every language, each entry of its block as the game stores it.
+std::vector<std::pair<u32, std::string>> Entries_Of(const std::vector<u8>& payload)
+{
+    std::vector<std::pair<u32, std::string>> entries;
+    const u8* at = payload.data();
+    const u8* const end = at + payload.size();
+    L10n::Tag_Entry entry;
+    while (at < end && Tag_DB::Parse_Entry(at, end, entry)) {
+        entries.emplace_back(entry.id, std::string(entry.text, entry.length));
+        at = reinterpret_cast<const u8*>(entry.text) + entry.length + 1;
+    }
+    return entries;
+}
+
+// No line of any text begins with closing punctuation: none follows a line feed, and none follows a
+// plain space, where the wrap may end a line (French sets a no-break space before its colon).
+TEST_F(Text_Tables_Test, No_Line_Of_Any_Text_Begins_With_Closing_Punctuation)
+{
+    const auto is_closing = [&](const std::string& text, size_t at) {
+        if (at >= text.size())
+            return false;
+        if (text.compare(at, 2, "\xC2\xBB") == 0 || text.compare(at, 3, "\xE2\x80\xA6") == 0)
+            return true;
+        // "%s", "%d" and the like stand for words; a lone "%" closes a number.
+        if (text[at] == '%')
+            return at + 1 >= text.size() || text[at + 1] == ' ' || text[at + 1] == '\n';
+        return std::strchr(":;,.!?)]", text[at]) != nullptr;
+    };
+    for (const char* block : Block_Names) {
+        const std::vector<std::pair<u32, std::string>> entries = Entries_Of(m_payloads.at(block));
+        ASSERT_GT(entries.size(), 100u) << block;
+        for (const auto& [id, text] : entries) {
+            SCOPED_TRACE(std::string(block) + ": \"" + text + "\"");
+            EXPECT_FALSE(is_closing(text, 0)) << "the first line";
+            for (size_t i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] == '\n') {
+                    EXPECT_FALSE(is_closing(text, i + 1)) << "a line after a line feed";
+                }
+                if (text[i] == ' ') {
+                    EXPECT_FALSE(is_closing(text, i + 1)) << "a plain space before closing punctuation";
+                }
+            }
+            // Nor does an opening quote end a line.
+            EXPECT_EQ(std::string::npos, text.find("\xC2\xAB ")) << "a plain space after an opening quote";
+        }
+    }
+}
+
+// One thing has one name in a language: the texts that name the same thing on different screens
+// are the same text.
+TEST_F(Text_Tables_Test, Each_Language_Names_One_Thing_With_One_Word)
+{
+    const std::vector<std::vector<const char*>> same = {
+        {"choice_prev_page", "choice_book_prev_page", "choice_leaderboard_change_page_prev"},
+        {"choice_next_page", "choice_book_next_page", "choice_leaderboard_change_page_next"},
+    };
+    Tag_DB::Reset();
+    Tag_DB::Set_Table_Size(u32(l10n__ID_COUNT__), Localization_Ids::Get_Tag_Id);
+    for (s32 i = 0; i < Languages::Language_Count; ++i)
+        Tag_DB::Add_Language_Block(Languages::g_language_table[i].key,
+                                   new L10n::Language_Text_Block(m_payloads.at(Block_Names[i])));
+    for (s32 i = 0; i < Languages::Language_Count; ++i)
+        for (const std::vector<const char*>& names : same) {
+            const auto text = [&](const char* name) {
+                const s32 id = Localization_Ids::Find_String_Id(name);
+                EXPECT_GE(id, 0) << name;
+                return std::string(Tag_DB::Get_Text_In_Language(Languages::g_language_table[i].key, u32(id), false));
+            };
+            const std::string first = text(names[0]);
+            EXPECT_STRNE(L10n::Missing_Text, first.c_str()) << Block_Names[i] << ": " << names[0];
+            for (const char* name : names)
+                EXPECT_EQ(first, text(name)) << Block_Names[i] << ": " << name << " against " << names[0];
+        }
     Tag_DB::Reset();
 }

@@ -7,6 +7,8 @@
 #include "K_Olva/Vec2.h"
 #include "K_Olva/Vec3.h"
 
+#include <cmath>
+
 namespace JQZ_Ombrelite_Jul_2007 {
 class Resource_Set;
 }
@@ -71,6 +73,22 @@ public:
     virtual bool Is_Client_Machine() const = 0;
 };
 
+/// The pixels of a picture in the units of the screen: the top left corner of its top left pixel
+/// and the side of a pixel (0: no pixels known).
+struct Screen_Pixel_Grid {
+    JQZ_ORVO::Vec2 top_left{0.0f, 0.0f};
+    float size = 0.0f;
+
+    /// The pixels' corner nearest to p; p itself without pixels.
+    JQZ_ORVO::Vec2 Snap(const JQZ_ORVO::Vec2& p) const
+    {
+        if (!(size > 0.0f))
+            return p;
+        return {top_left.x + std::round((p.x - top_left.x) / size) * size,
+                top_left.y - std::round((top_left.y - p.y) / size) * size};
+    }
+};
+
 // Level facts and services for the kinds
 /// What the kinds ask of the game that runs the level: the screen it shows, the level's resources
 /// and a move to another level. The session implements it; a bare context (tests, tools) has none.
@@ -81,6 +99,9 @@ public:
     virtual JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const = 0;
     /// Project_To_Screen as (u, v): (0, 0) the gameplay view's top left, (1, 1) its bottom right.
     virtual JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3& p) const = 0;
+    /// The pixels of the picture the game draws, in the units of Project_To_Screen (none where
+    /// there is no picture).
+    virtual Screen_Pixel_Grid Get_Screen_Pixel_Grid() const { return {}; }
     /// The set that holds the running level's resources (empty while no level is loaded).
     virtual JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const = 0;
     /// Asks for the transition to level with value, of type (a transition type).
