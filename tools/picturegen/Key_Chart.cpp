@@ -146,13 +146,14 @@ bool Parse_Key_Chart(const std::string& text, Key_Chart& out, std::string& error
                 out.keys_at >= 1.0f)
                 return lines.Fail("chart WIDTH HEIGHT COLUMNS ROWS KEYS_AT", error);
             have_chart = true;
-        } else if (words[0] == "row") {
+        } else if (words[0] == "row" || words[0] == "menu") {
             if (!have_chart)
                 return lines.Fail("a row before the chart", error);
             Key_Chart_Row row;
+            row.menu = words[0] == "menu";
             if (words.size() < 5 || words.size() > 4 + Chart_Max_Keys || !Chart_Count(words[2], 0, 114, row.glyph_1) ||
                 !Chart_Count(words[3], 0, 114, row.glyph_0))
-                return lines.Fail("row NAME GLYPH_1 GLYPH_0 KEY... (one to four keys)", error);
+                return lines.Fail(words[0] + " NAME GLYPH_1 GLYPH_0 KEY... (one to four keys)", error);
             if (out.cells.size() == size_t(out.columns) * out.rows)
                 return lines.Fail("more rows than the chart's cells", error);
             row.name = words[1];
@@ -225,6 +226,15 @@ bool Paint_Key_Chart(const Key_Chart& chart, const std::string& font_path, Pictu
                    button_y + s32(button) + gap, Chart_Plate);
         Chart_Button(buttons, face, row.glyph_1, x0 + left, button_y, button);
         Chart_Button(buttons, face, row.glyph_0, x0 + left + s32(button) + gap, button_y, button);
+        // A menu cell's sign, three bars, stands in the upper half where a button's label would: the
+        // same in every language.
+        if (row.menu) {
+            const s32 bar = std::max(2, cap_h / 6), sign_w = cap_h + cap_h / 2;
+            const s32 sign_top = y0 + (cell_h / 2 - 5 * bar) / 2;
+            for (s32 b = 0; b < 3; ++b)
+                Chart_Fill(keys, x0 + keys_x, sign_top + 2 * b * bar, x0 + keys_x + sign_w, sign_top + (2 * b + 1) * bar,
+                           Chart_Light);
+        }
         // The caps: a dark edge round a light face, the name in the middle.
         FT_Set_Pixel_Sizes(face, 0, u32(float(cap_h) * 0.62f));
         s32 x = x0 + keys_x;

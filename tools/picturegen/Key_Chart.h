@@ -17,6 +17,8 @@ struct Key_Chart_Row {
     JQZ_ORVO::u32 glyph_1 = 0;
     JQZ_ORVO::u32 glyph_0 = 0;
     std::vector<std::string> keys;
+    /// A cell of the menus' own keys: the menu sign stands where a button's label would.
+    bool menu = false;
 };
 
 /// The picture's size, its grid (cells fill each column top down, then the next column) and where

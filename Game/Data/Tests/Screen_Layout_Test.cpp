@@ -518,6 +518,10 @@ TEST_F(Screen_Layout_Test, The_Keyboard_Chart_Shows_The_Keys_Of_Each_Labelled_Bu
         std::vector<std::string> wanted;
         const s32 button = Chart_Cell_Button(cell.name, wanted);
         ASSERT_GE(button, 0) << "a label of the keyboard's page or a cell of its own";
+        // The menus' own keys are marked as such; no button's keys of play are.
+        const auto extra = std::find_if(std::begin(Extra_Cells), std::end(Extra_Cells),
+                                        [&](const Extra_Cell& e) { return cell.name == e.name; });
+        EXPECT_EQ(extra != std::end(Extra_Cells) && extra->menu, cell.menu);
         if (Button_Label_Mapping::Find_Button_By_Name(cell.name.c_str(), 1) >= 0) {
             EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 1), s32(cell.glyph_1));
             EXPECT_EQ(Button_Label_Mapping::Find_Button_Glyph(button, 0), s32(cell.glyph_0));

@@ -129,7 +129,8 @@ TEST(Key_Chart_Test, The_Worlds_Chart_Reads_And_Paints)
     Key_Chart chart;
     std::string error;
     ASSERT_TRUE(Parse_Key_Chart(text, chart, error)) << error;
-    EXPECT_EQ(chart.columns * chart.rows, chart.cells.size()) << "every cell used";
+    // The columns fill from the top; only the last column may end early.
+    EXPECT_GT(chart.cells.size(), (chart.columns - 1) * chart.rows) << "every column but the last full";
     Picture p;
     ASSERT_TRUE(Paint_Key_Chart(chart, TESSERY_TEXT_FONT, p, error)) << error;
     EXPECT_EQ(chart.width, p.width);

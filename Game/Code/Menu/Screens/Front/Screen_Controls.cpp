@@ -20,18 +20,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The keyboard chart's cells that no pad label names: the menus' own keys and the left stick's
-// button, which only the online lobby's prompt names; each is labelled with the prompt it gives.
-struct Chart_Label {
-    const char* box;
-    const char* text;
-};
-constexpr Chart_Label Chart_Labels[] = {
-    {"KeysLeftThumb", "choice_network_show_friends"},
-    {"KeysMenuSelect", "choice_select"},
-    {"KeysMenuBack", "choice_back"},
-};
-
 s32 Preset()
 {
     Save* save = Save::Instance();
@@ -114,7 +102,4 @@ void Screen_Controls::Display(float dt)
         if (!line.empty())
             m_gui.Draw_Text(names[i], line.c_str(), Text_Color::Default, false, nullptr, 0.0f, 8, -1, 1.0f);
     }
-    if (!m_pad_layout)
-        for (const Chart_Label& label : Chart_Labels)
-            m_gui.Draw_Text_Id(label.box, Menu_Text_Id(label.text), Text_Color::Default, false, nullptr, 8);
 }
