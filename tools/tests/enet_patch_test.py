@@ -71,7 +71,8 @@ class ENet_Patch_Test(unittest.TestCase):
         self.assertRegex(fuzzy.stdout, re.compile(r"with fuzz \d"))
         status, output = self.configure()
         self.assertNotEqual(0, status, output)
-        self.assertIn("ENet_Send_Hook.patch does not apply", output)
+        # CMake wraps a long message where the paths put it: the words are looked for across breaks.
+        self.assertIn("ENet_Send_Hook.patch does not apply", " ".join(output.split()))
 
 
 if __name__ == "__main__":
