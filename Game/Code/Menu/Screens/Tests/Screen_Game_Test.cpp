@@ -174,6 +174,16 @@ protected:
         ASSERT_EQ(Screen_Game::State_Running, m_screen->Get_State());
         m_screen->game->calls.clear();
     }
+    // A new game screen of a co-op session, entered and running.
+    void Enter_Coop_Game()
+    {
+        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+        params.m_bytes[0] = 1;
+        m_screen.Reset();
+        m_screen = new Test_Screen_Game(params, false);
+        Enter_And_Run();
+        m_screen->game->coop = true;
+    }
     static std::string Screen_Name(const Screen_Change_Request& request)
     {
         return request.screen ? request.screen->Get_Name() : "";
@@ -860,12 +870,7 @@ TEST_F(Screen_Game_Test, A_Coop_Start_Up_That_Ran_Out_Of_Time_Ends_On_The_Game_E
     for (const u32 network_code : {u32(Network_Error::ok), u32(Network_Error::disconnected)}) {
         SCOPED_TRACE(network_code);
         matching.m_code = network_code;
-        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
-        params.m_bytes[0] = 1;
-        m_screen.Reset();
-        m_screen = new Test_Screen_Game(params, false);
-        Enter_And_Run();
-        m_screen->game->coop = true;
+        Enter_Coop_Game();
         m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
         m_screen->Update_Post(Game_Step);
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
@@ -914,12 +919,7 @@ TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_S
 TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Input_Offers_Leaving_And_Ends_The_Game_After_The_Set_Time)
 {
     Playing_Matching matching;
-    Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
-    params.m_bytes[0] = 1;
-    m_screen.Reset();
-    m_screen = new Test_Screen_Game(params, false);
-    Enter_And_Run();
-    m_screen->game->coop = true;
+    Enter_Coop_Game();
 
     // The partner's input comes again: back to the game screen, which resumes play.
     Ref_Ptr<Menu_Screen> page = Create_Screen_Partner_Silent(30.0f);

@@ -95,6 +95,20 @@ protected:
         }
         return false;
     }
+    // Steps both machines until the host has ended, then a few more for its error to cross to the
+    // partner with the host's next messages.
+    void Run_Until_The_Host_Ended()
+    {
+        for (int i = 0; i < 120 && !m_host.Ended(); ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+        }
+        ASSERT_TRUE(m_host.Ended());
+        for (int i = 0; i < 3; ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+        }
+    }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     Fixed_Online_Matching m_matching{2};
@@ -328,16 +342,8 @@ TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_Both_Machines_Through_T
     const Synchronizer_Event last = {16, Synchronizer_Event::kind_proposal, 0.05f,
                                      Network_Clock::Add(m_client.m_clock, -1.0f), Network_Synchronizer::Max_Proposals};
     m_client.m_events.Post(Event_Ids::synchronizer, &last, sizeof(last), Event_Post_Local);
-    for (int i = 0; i < 120 && !m_host.Ended(); ++i) {
-        m_host.Run_Step();
-        m_client.Run_Step();
-    }
-    ASSERT_TRUE(m_host.Ended());
     // The host's error reaches the client with the host's next messages.
-    for (int i = 0; i < 3; ++i) {
-        m_host.Run_Step();
-        m_client.Run_Step();
-    }
+    ASSERT_NO_FATAL_FAILURE(Run_Until_The_Host_Ended());
     EXPECT_EQ(m_log->Count("Too many suggestions"), 1);
     EXPECT_EQ(m_log->Count("Synchronizer error!"), 1);
     EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{6});
@@ -393,16 +399,8 @@ TEST_F(Synchronizer_Test, A_Failed_Synchronization_Raises_Its_Error_On_Both_Mach
                                              Network_Synchronizer::Max_Proposals};
             m_client.m_events.Post(Event_Ids::synchronizer, &last, sizeof(last), Event_Post_Local);
         }
-        for (int i = 0; i < 120 && !m_host.Ended(); ++i) {
-            m_host.Run_Step();
-            m_client.Run_Step();
-        }
-        ASSERT_TRUE(m_host.Ended());
         // The partner's copy: sent with the failure, read at the next steps.
-        for (int i = 0; i < 3; ++i) {
-            m_host.Run_Step();
-            m_client.Run_Step();
-        }
+        ASSERT_NO_FATAL_FAILURE(Run_Until_The_Host_Ended());
         EXPECT_EQ(m_host.m_errors.m_codes, row.host_codes);
         EXPECT_EQ(m_client.m_errors.m_codes, row.client_codes);
         EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{n});
