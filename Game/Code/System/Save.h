@@ -77,7 +77,8 @@ public:
 
     /// Begins loading the file (the argument is not used).
     virtual void Start_Load(JQZ_ORVO::u32 unused = 0) = 0;
-    /// Builds the file image and hands it to the store.
+    /// Builds the file image and hands it to the store; writes nothing while a load is running (the
+    /// file is not read yet) or while the last load holds the file (see Retry_After_Report).
     virtual void Start_Save() = 0;
     /// 3 while saving is disabled, else the state.
     virtual JQZ_ORVO::s32 Get_State() const = 0;
@@ -85,7 +86,7 @@ public:
     virtual JQZ_ORVO::String Get_Status_Text() const = 0;
     /// The player was shown the error of the last load and chose to retry: the file that load
     /// held (damaged, a newer build's, or one that could not be read) may be written anew from
-    /// what could be read, once: by the next load when it meets that same file, or by the next
+    /// what could be read, once: by the next load when it meets the same bytes, or by the next
     /// save. Nothing else ever writes over a held file.
     virtual void Retry_After_Report() = 0;
     /// Resets the options, clears the slots and writes nothing until the next Start_Load.

@@ -31,8 +31,15 @@ bool All_Zero(const u8* begin, const u8* end)
 // ---------------------------------------------------------------------------------------------
 // This build's layout: the file as written since the checks went inside the images.
 
-// Finds every part by the check inside it; false when no part carries a whole check (a file of
-// an earlier build, or one whose every part was hit).
+// What the scan for checked parts may cost, in bytes read, for each byte of the file (and at least
+// Scan_Work_Floor in all): a whole file of this layout costs about one read of it; a file that
+// costs more than this is no file a build wrote, and what is not found by then counts as hit.
+constexpr u64 Scan_Work_Per_Byte = 2;
+constexpr u64 Scan_Work_Floor = 1 << 20;
+
+// Finds every part by the check inside it; false when no image of the file carries a check (a
+// file of an earlier build). A file of this layout whose every part was hit is still this
+// layout's: nothing of it is taken unchecked.
 bool Find_Checked_Parts(const u8* begin, const u8* end, u32 slot_size_here, Save_File_Parts& parts)
 {
     const u64 size = static_cast<u64>(end - begin);
@@ -43,27 +50,49 @@ bool Find_Checked_Parts(const u8* begin, const u8* end, u32 slot_size_here, Save
     Found found[1 + Slot_Count];
     u32 newest = 0;
     u32 oldest = ~0u;
+    bool marked = false;
     // Every image starts with the serializer's magic; each is tried where it stands, so a part
     // moved by a byte removed or added before it is still found.
     u8 magic[4];
     for (int i = 0; i < 4; ++i)
         magic[i] = static_cast<u8>(JQZ_Ombrelite_Jul_2007::Stored_Data_Serializer::Image_Magic >> (8 * i));
-    for (const u8* p = begin; end - p >= 8;) {
+    const u64 budget = std::max(Scan_Work_Per_Byte * size, Scan_Work_Floor);
+    u64 work = 0;
+    bool over_budget = false;
+    for (const u8* p = begin; end - p >= 8 && !over_budget;) {
         p = std::search(p, end, magic, magic + 4);
         if (end - p < 8)
             break;
+        const u64 available = static_cast<u64>(end - p);
+        Save_Part_Check_Place place;
+        Find_Save_Part_Check(p, available, place, budget - work);
+        work += place.m_examined;
+        marked = marked || place.m_marked;
         Save_Part_Check check;
-        if (Verify_Save_Part_Check(p, static_cast<u64>(end - p), check) && check.m_part <= Slot_Count &&
-            !found[check.m_part].m_at) {
-            found[check.m_part] = {p, check};
-            newest = std::max(newest, check.m_generation);
-            oldest = std::min(oldest, check.m_generation);
-            p += check.m_size;
-            continue;
+        if (place.m_cut) {
+            over_budget = true;
+        } else if (Read_Save_Part_Check(p, place, check) && check.m_part <= Slot_Count && !found[check.m_part].m_at) {
+            if (check.m_size > budget - work) {
+                over_budget = true;
+                continue;
+            }
+            work += check.m_size;
+            if (Save_Part_Check_Holds(p, available, place, check)) {
+                found[check.m_part] = {p, check};
+                newest = std::max(newest, check.m_generation);
+                oldest = std::min(oldest, check.m_generation);
+                p += check.m_size;
+                continue;
+            }
         }
         ++p;
     }
-    if (newest == 0)
+    if (over_budget) {
+        // No build writes such a file: it is this layout's, and every part not found by now is hit.
+        JQZ_LOG_ERROR("Parse_Loaded_Data: the save file holds more than a save's images; the rest of it is not read.");
+        marked = true;
+    }
+    if (!marked)
         return false;
 
     parts.m_version = size > 0 ? begin[0] : 0;
@@ -305,6 +334,8 @@ void Find_Save_File_Parts(const u8* begin, const u8* end, u32 slot_size, Save_Fi
         parts.m_damaged = true;
         return;
     }
+    // The earlier layouts' reader takes parts without a check of their own: only for a file in
+    // which no image carries one.
     if (!Find_Checked_Parts(begin, end, slot_size, parts))
         Find_Earlier_Parts(begin, end, parts);
 }

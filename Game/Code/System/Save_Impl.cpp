@@ -10,6 +10,7 @@
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Save_File_Layout.h"
 #include "System/Save_Game_Data.h"
+#include "System/Save_Hold.h"
 #include "System/Save_Part_Check.h"
 
 #include <algorithm>
@@ -33,15 +34,6 @@ constexpr u32 Text_Save_Failed_8 = 147;
 constexpr u32 Text_Load_Failed_6 = 682;
 constexpr u32 Status_Text_Ids[] = {Text_Status,        Text_No_Space,      Text_Load_Failed_7,
                                    Text_Save_Failed_7, Text_Save_Failed_8, Text_Load_Failed_6};
-
-// What a load made of the file it found.
-struct Parse_Result {
-    bool m_used = false;         // some of it was taken
-    bool m_damaged = false;      // a part of it could not be used
-    bool m_newer = false;        // a newer build wrote it
-    bool m_upgraded = false;     // its slots were of an older layout: it is written anew at once
-    bool m_other_layout = false; // it is not in the layout this build writes
-};
 
 // A localised text takes one argument where it says "%s"; it is never handed to printf, so a
 // text with other conversions cannot read or write past its argument.
@@ -110,11 +102,12 @@ private:
     void Parse_Loaded_Data(const u8* begin, const u8* end, Parse_Result& result);
     // Takes slot index from its stored payload (a slot with a game).
     void Take_Slot(u32 index, const Save_File_Part& slot, Parse_Result& result);
+    // Does what the verdict on a file the load read says: takes it, keeps it aside first, writes it
+    // anew at once, or holds it.
+    void Settle_Loaded_File(const Save_Load_Verdict& verdict, Byte_Array loaded);
     // Keeps a file that is about to be replaced, naming the copy; false when that failed (then it
     // must stay).
     bool Keep_Loaded_File(const Byte_Array& loaded, String& kept);
-    // Nothing is written over the file the last load met until the player has chosen.
-    void Hold_File(const String& kept, Byte_Array unkept);
     // A save after the player chose to retry on the held file: true when the hold is lifted (the
     // file is kept, or there is nothing to keep).
     bool Release_Hold_For_Retry();
@@ -137,17 +130,9 @@ private:
     Value<Save_Part_Check> m_options_check;
     Owner_Ptr<Cycle_Handle> m_cycle_handle;
     bool m_disabled = false;
-    // The last load met a file it could not use as it was (damaged, a newer build's, one that
-    // could not be read or kept aside): nothing is written over it until the player chose.
-    bool m_hold_file = false;
-    // The copy kept of the held file (empty: none was made).
-    String m_reported_copy;
-    // The held file's bytes when they were read but could not be kept aside.
-    Byte_Array m_held_bytes;
-    // The player chose to retry on the held file whose copy is m_retry_of; the next load or save
-    // uses it once.
-    bool m_retry_pending = false;
-    String m_retry_of;
+    // The file the last load could not use as it was (damaged, a newer build's, one that could not
+    // be read or kept aside): nothing is written over it until the player chose.
+    Save_Hold m_hold;
     bool m_write_flag = true;
     s32 m_state = Save_State_Idle;
     bool m_has_data[Slot_Count] = {false, false, false};
@@ -213,10 +198,9 @@ void Save_Impl::Reset_Options()
 
 void Save_Impl::Start_Load(u32)
 {
+    // A held file stays held until this load has read the file: the player's retry applies only
+    // if it meets the same bytes, and nothing is written before that (Start_Save).
     m_disabled = false;
-    m_hold_file = false;
-    m_reported_copy = String();
-    m_held_bytes.Free();
     if (m_store) {
         JQZ_LOG("Save::Start_Load: Resetting persistence engine.");
         m_store.Reset();
@@ -231,6 +215,12 @@ void Save_Impl::Start_Load(u32)
 
 void Save_Impl::Start_Save()
 {
+    // Start_Load emptied the slots and options: a save before the file is read would write the
+    // defaults over it.
+    if (m_state == Save_State_Loading) {
+        JQZ_LOG_ERROR("Save::Start_Save: the save file is being loaded; nothing written.");
+        return;
+    }
     if (m_disabled) {
         m_state = Save_State_Done;
         return;
@@ -241,7 +231,7 @@ void Save_Impl::Start_Save()
         JQZ_LOG_ERROR("Save::Start_Save: the save file was not loaded yet; nothing written.");
         return;
     }
-    if (m_hold_file && !Release_Hold_For_Retry()) {
+    if (m_hold.Is_Held() && !Release_Hold_For_Retry()) {
         JQZ_LOG_ERROR("Save::Start_Save: the save file the last load reported stays as it is; nothing written.");
         return;
     }
@@ -282,11 +272,6 @@ void Save_Impl::Update_Loading()
     const s32 status = m_store->Get_Load_Status().m_code;
     if (status == Persistent_Nothing_Done || status == Persistent_In_Progress)
         return;
-    // The player's retry applies to this load alone, and only to the file the player was shown.
-    const bool retry_pending = m_retry_pending;
-    const String retry_of = m_retry_of;
-    m_retry_pending = false;
-    m_retry_of = String();
     switch (status) {
     case Persistent_Success:
     case Persistent_Success_Other: {
@@ -298,6 +283,7 @@ void Save_Impl::Update_Loading()
             // An empty file holds nothing to lose: as a missing one, the defaults are written.
             JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)", 0,
                     static_cast<int>(m_expected_size));
+            m_hold.Release();
             m_state = Save_State_Done;
             Start_Save();
             return;
@@ -310,38 +296,14 @@ void Save_Impl::Update_Loading()
         if (!result.m_used || result.m_upgraded)
             JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
                     static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
-        const bool report = !result.m_used || result.m_damaged || result.m_newer;
-        if (!report && !result.m_other_layout)
-            return;
-        // The file is kept before anything is written in its place: damaged, a newer build's, or
-        // of a layout this build does not write (earlier builds cannot read this one's).
-        String kept;
-        if (!Keep_Loaded_File(loaded, kept)) {
-            Hold_File(String(), std::move(loaded));
-            m_state = Save_State_Failed;
-            return;
-        }
-        if (report) {
-            if (!retry_pending || kept != retry_of) {
-                // Told on the load page; only the player's retry there lets it be written over.
-                Hold_File(kept, Byte_Array());
-                m_state = result.m_newer ? Save_State_Failed : Save_State_Load_Failed_6;
-                JQZ_LOG_ERROR("Save file %s; it stays as it is until the player chooses.",
-                              result.m_newer ? "was written by a newer build" : "is damaged");
-                return;
-            }
-            JQZ_LOG("Save file \"%s\" was reported and the player chose to retry; the save is written anew from "
-                    "what could be read.",
-                    kept.C_Str());
-            Start_Save();
-        } else if (result.m_upgraded) {
-            Start_Save();
-        }
+        const Save_Load_Verdict verdict = m_hold.Judge_Loaded(result, loaded.Begin(), loaded.End());
+        Settle_Loaded_File(verdict, std::move(loaded));
         return;
     }
     case Persistent_Not_Found:
         JQZ_LOG("Loading finished: Error.");
         JQZ_LOG("Loading finished: Data not found. Trying to create an empty save.");
+        m_hold.Release();
         m_state = Save_State_Idle;
         m_write_flag = true;
         Start_Save();
@@ -360,38 +322,64 @@ void Save_Impl::Update_Loading()
         break;
     }
     // A file that could not be read was never seen: nothing may be written over it.
-    Hold_File(String(), Byte_Array());
+    m_hold.Hold_Unreadable();
 }
 
-void Save_Impl::Hold_File(const String& kept, Byte_Array unkept)
+void Save_Impl::Settle_Loaded_File(const Save_Load_Verdict& verdict, Byte_Array loaded)
 {
-    m_hold_file = true;
-    m_reported_copy = kept;
-    m_held_bytes = std::move(unkept);
+    if (verdict.m_outcome == Save_Load_Outcome::Take) {
+        m_hold.Release();
+        return;
+    }
+    // The file is kept before anything is written in its place.
+    String kept;
+    if (!Keep_Loaded_File(loaded, kept)) {
+        m_hold.Hold(verdict.m_reason, std::move(loaded), String());
+        m_state = Save_State_Failed;
+        return;
+    }
+    switch (verdict.m_outcome) {
+    case Save_Load_Outcome::Report: {
+        // Told on the load page; only the player's retry there lets it be written over.
+        const bool newer = verdict.m_reason == Save_Hold_Reason::Newer;
+        m_hold.Hold(verdict.m_reason, std::move(loaded), kept);
+        m_state = newer ? Save_State_Failed : Save_State_Load_Failed_6;
+        JQZ_LOG_ERROR("Save file %s; it stays as it is until the player chooses.",
+                      newer ? "was written by a newer build" : "is damaged");
+        return;
+    }
+    case Save_Load_Outcome::Keep_And_Rewrite:
+        if (verdict.m_reason != Save_Hold_Reason::Other_Layout)
+            JQZ_LOG("Save file \"%s\" was reported and the player chose to retry; the save is written anew from "
+                    "what could be read.",
+                    kept.C_Str());
+        m_hold.Release();
+        Start_Save();
+        return;
+    case Save_Load_Outcome::Keep_And_Take:
+    case Save_Load_Outcome::Take: m_hold.Release(); return;
+    }
 }
 
 bool Save_Impl::Release_Hold_For_Retry()
 {
-    if (!m_retry_pending)
+    if (m_hold.Get_Choice() != Save_Hold_Choice::Retry)
         return false;
-    const String retry_of = m_retry_of;
-    m_retry_pending = false;
-    m_retry_of = String();
-    if (retry_of != m_reported_copy)
-        return false;
-    if (m_reported_copy.Is_Empty()) {
+    // Used once, whatever comes of it.
+    m_hold.Choose(Save_Hold_Choice::Not_Yet);
+    if (m_hold.Get_Copy().Is_Empty()) {
         // Nothing of the held file is kept yet: it is kept now, or it stays.
         String kept;
-        const bool kept_now = m_held_bytes.Is_Empty() ? Keep_Unread_File() : Keep_Loaded_File(m_held_bytes, kept);
+        const bool kept_now = m_hold.Get_Reason() == Save_Hold_Reason::Unreadable
+                                  ? Keep_Unread_File()
+                                  : Keep_Loaded_File(m_hold.Get_Bytes(), kept);
         if (!kept_now) {
             m_state = Save_State_Failed;
             return false;
         }
     }
     JQZ_LOG("Save::Start_Save: the player chose to retry; the save file held since the last load is written anew.");
-    m_hold_file = false;
-    m_reported_copy = String();
-    m_held_bytes.Free();
+    m_hold.Release();
     return true;
 }
 
@@ -526,13 +514,8 @@ void Save_Impl::Take_Slot(u32 index, const Save_File_Part& slot, Parse_Result& r
         m_has_data[index] = true;
         return;
     }
-    if (!slot.m_checked && slot.m_size > m_slot_size) {
-        // No earlier build wrote slots larger than this one's without checking them.
-        JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d is larger than this build's (%u bytes, here %u); it is left out.",
-                      number, slot.m_size, m_slot_size);
-        result.m_damaged = true;
-        return;
-    }
+    // A slot of another length (a build with other elements, or a data file that declares other
+    // globals) gives what this build's record takes of it; the rest is dropped.
     Ref_Ptr<Save_Game_Data> record;
     Create_Save_Game_Data(record);
     if (!record->Read_Image(slot.m_begin, slot.m_begin + slot.m_size)) {
@@ -551,19 +534,12 @@ void Save_Impl::Take_Slot(u32 index, const Save_File_Part& slot, Parse_Result& r
     result.m_upgraded = true;
 }
 
-void Save_Impl::Retry_After_Report()
-{
-    if (!m_hold_file)
-        return;
-    m_retry_pending = true;
-    m_retry_of = m_reported_copy;
-}
+void Save_Impl::Retry_After_Report() { m_hold.Choose(Save_Hold_Choice::Retry); }
 
 void Save_Impl::Disable_Saving()
 {
     // Going on unsaved is not a retry: a held file met again is asked about again.
-    m_retry_pending = false;
-    m_retry_of = String();
+    m_hold.Choose(Save_Hold_Choice::Go_On_Unsaved);
     m_disabled = true;
     Reset_Options();
     for (u32 i = 0; i < Slot_Count; ++i)

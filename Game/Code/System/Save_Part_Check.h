@@ -28,6 +28,37 @@ inline constexpr JQZ_ORVO::u32 Save_Generation = 1;
 inline constexpr JQZ_ORVO::u32 Save_Part_Options = 0;
 inline constexpr JQZ_ORVO::u32 Save_Part_First_Slot = 1;
 
+/// Where a serializer image's check stands, as a walk of the image finds it.
+struct Save_Part_Check_Place {
+    /// The image reads whole within the bytes given: its length (else 0).
+    JQZ_ORVO::u64 m_length = 0;
+    /// The offset of the check's value in the image; 0 when no element of the check's name,
+    /// version and size was met.
+    JQZ_ORVO::u64 m_check_at = 0;
+    /// A check element was met holding anything but the sixteen zero bytes images had before
+    /// checks were written: the image is of the layout whose parts are checked, whether its check
+    /// holds or not.
+    bool m_marked = false;
+    /// Bytes the walk read as names and headers (its cost; data is skipped unread).
+    JQZ_ORVO::u64 m_examined = 0;
+    /// The walk stopped at the cost it was allowed before the image's end: nothing more is known.
+    bool m_cut = false;
+};
+
+/// Walks the serializer image that starts at image, within the bytes available, to the end of its
+/// elements or the first that does not read, or until it has read more than work_limit bytes of
+/// names and headers; fills place.
+void Find_Save_Part_Check(const JQZ_ORVO::u8* image, JQZ_ORVO::u64 available, Save_Part_Check_Place& place,
+                          JQZ_ORVO::u64 work_limit = ~JQZ_ORVO::u64(0));
+
+/// Reads the value of the check that place found; false when it found none.
+bool Read_Save_Part_Check(const JQZ_ORVO::u8* image, const Save_Part_Check_Place& place, Save_Part_Check& check);
+
+/// True when the check read from the image (Read_Save_Part_Check) holds: a generation above 0,
+/// the image whole, and the bytes it covers all within the bytes available and matching its crc.
+bool Save_Part_Check_Holds(const JQZ_ORVO::u8* image, JQZ_ORVO::u64 available, const Save_Part_Check_Place& place,
+                           const Save_Part_Check& check);
+
 /// Writes the check of the serializer image [image, image + size) into its check element, for
 /// the given part; false when the image has no such element (then nothing is changed).
 bool Stamp_Save_Part_Check(JQZ_ORVO::u8* image, JQZ_ORVO::u32 size, JQZ_ORVO::u32 part);
@@ -35,8 +66,3 @@ bool Stamp_Save_Part_Check(JQZ_ORVO::u8* image, JQZ_ORVO::u32 size, JQZ_ORVO::u3
 /// Zeroes the check of the serializer image [image, image + size), so that the image reads as it
 /// was before a save stamped it; nothing when it has no check element.
 void Clear_Save_Part_Check(JQZ_ORVO::u8* image, JQZ_ORVO::u32 size);
-
-/// Reads the check of the serializer image that starts at image, within the bytes available;
-/// true when the image reads, carries a check of a generation above 0 and the bytes it covers are
-/// all there and match it.
-bool Verify_Save_Part_Check(const JQZ_ORVO::u8* image, JQZ_ORVO::u64 available, Save_Part_Check& check);

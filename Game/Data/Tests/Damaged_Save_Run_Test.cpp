@@ -1,4 +1,5 @@
-// The real program started on a save it cannot use as it is (damaged, cut short, a newer build's)
+// The real program started on a save it cannot use as it is (damaged, cut short, a newer build's,
+// one with no game yet whose options were hit, one hit in every part)
 // or on an earlier build's: its start-up load tells nothing and writes nothing over a file it must
 // report, the load page after the title shows the error and asks, and the file and its kept copy
 // stay as they were until the player chooses; the player's Retry there writes the save anew in the
@@ -41,8 +42,9 @@ size_t Count(const std::string& text, const std::string& needle)
     return count;
 }
 
-// Writes, through the save object, a save with two used slots into folder; its bytes.
-Bytes Write_Two_Slot_Save(const std::string& folder)
+// Writes, through the save object, a save with games in its first slots (60 s, 120 s, ...) into
+// folder; its bytes.
+Bytes Write_Save(const std::string& folder, JQZ_ORVO::u32 games)
 {
     Save_Setup setup;
     setup.m_preference_path = folder.c_str();
@@ -55,7 +57,7 @@ Bytes Write_Two_Slot_Save(const std::string& folder)
     };
     save->Start_Load();
     settle();
-    for (JQZ_ORVO::u32 slot : {0u, 1u}) {
+    for (JQZ_ORVO::u32 slot = 0; slot < games; ++slot) {
         JQZ_ORVO::Ref_Ptr<Save_Game_Data> data;
         Create_Save_Game_Data(data);
         data->Get_Time_Played().Set(60.0f * float(slot + 1));
@@ -77,7 +79,7 @@ TEST(Damaged_Save_Run_Test, The_Load_Page_Asks_Before_Anything_Is_Written_Over_A
     ASSERT_TRUE(run.Prepare("damaged_save_", error)) << error;
     run.Write_Stream();
     std::filesystem::create_directories(run.Pref_Dir());
-    Bytes damaged = Write_Two_Slot_Save(run.Pref_Dir());
+    Bytes damaged = Write_Save(run.Pref_Dir(), 2);
     ASSERT_FALSE(damaged.empty());
     // One changed bit in the second slot's payload.
     const size_t options = damaged[1] | damaged[2] << 8;
@@ -197,11 +199,19 @@ TEST(Damaged_Save_Run_Test, From_The_Start_A_Save_Is_Written_Only_After_The_Play
     ASSERT_TRUE(maker.Prepare("save_maker_", error)) << error;
     std::filesystem::create_directories(maker.Pref_Dir());
     // Games of 60 and 120 seconds in slots 1 and 2, slot 3 empty.
-    const Bytes good = Write_Two_Slot_Save(maker.Pref_Dir());
+    const Bytes good = Write_Save(maker.Pref_Dir(), 2);
     ASSERT_FALSE(good.empty());
     ASSERT_EQ(0xFB, good.back());
-    Bytes damaged = good;
-    damaged[Images_Of(good)[2].first + Images_Of(good)[2].second / 2] ^= 0x04; // in slot 2's game
+    const auto hit = [](Bytes file, std::vector<size_t> images) {
+        for (size_t image : images)
+            file[Images_Of(file)[image].first + Images_Of(file)[image].second / 2] ^= 0x04;
+        return file;
+    };
+    const Bytes damaged = hit(good, {2}); // in slot 2's game
+    // A player who has not saved a game yet: the options are the one part with a check.
+    std::filesystem::remove(maker.Pref_Dir() + "SAVEGAME.DAT");
+    const Bytes no_game = Write_Save(maker.Pref_Dir(), 0);
+    ASSERT_FALSE(no_game.empty());
     const char* data_dir = std::getenv("TESSERY_SAVE_FIXTURES");
     ASSERT_NE(nullptr, data_dir);
     // An earlier build's save: slot 3 a game of 1234.5 seconds, the music at 0.25, with that build's
@@ -217,6 +227,8 @@ TEST(Damaged_Save_Run_Test, From_The_Start_A_Save_Is_Written_Only_After_The_Play
     };
     const std::vector<Case> cases = {
         {"a damaged game", damaged, 10, {60.0f, -1.0f, -1.0f}},
+        {"no game yet, its options hit", hit(no_game, {0}), 10, {-1.0f, -1.0f, -1.0f}},
+        {"every part hit", hit(good, {0, 1, 2}), 10, {-1.0f, -1.0f, -1.0f}},
         {"cut short by 40 bytes", Bytes(good.begin(), good.end() - 40), 10, {60.0f, 120.0f, -1.0f}},
         {"a newer build's", As_A_Later_Generation(good), 5, {60.0f, 120.0f, -1.0f}},
         {"an earlier build's", earlier, 0, {-1.0f, -1.0f, 1234.5f}},

@@ -4,6 +4,7 @@
 #include "Engine/Scheduler.h"
 #include "Exceptions/Assertion.h"
 #include "Online/Online_API.h"
+#include "Persistence/Stored_Data_Image.h"
 #include "Persistence/Stored_Data_Serializer.h"
 #include "System/Save_Game_Data.h"
 
@@ -72,13 +73,9 @@ protected:
         l.m_last_slot = m_save->Get_Last_Used_Save_Slot();
         return l;
     }
-    /// A file with progress in every option and in slots 1 and 3, as the save object writes it.
-    Bytes Save_With_Progress()
+    /// Progress in every option: unlocks, the story's end, volumes, gamma, the mapping.
+    void Set_Every_Option()
     {
-        Make_Save();
-        Load();
-        m_save->Set_Slot_Data(0, World_State_Image(8.0f).data(), 0, false);
-        m_save->Set_Slot_Data(2, World_State_Image(31.5f).data(), 0, true);
         Serialized_Block_16 unlocks{};
         std::memset(unlocks.m_bytes, 0x07, sizeof unlocks.m_bytes);
         m_save->Get_Global_Unlocks().Set(unlocks);
@@ -87,6 +84,27 @@ protected:
         m_save->Get_Sound_Volume().Set(0.5f);
         m_save->Get_Gamma().Set(0.75f);
         m_save->Get_Controller_Mapping().Set(2);
+    }
+    /// A file with progress in every option and in slots 1 and 3, as the save object writes it.
+    Bytes Save_With_Progress()
+    {
+        Make_Save();
+        Load();
+        m_save->Set_Slot_Data(0, World_State_Image(8.0f).data(), 0, false);
+        m_save->Set_Slot_Data(2, World_State_Image(31.5f).data(), 0, true);
+        Set_Every_Option();
+        Save_Now();
+        return File();
+    }
+    /// A file with the options of Save_With_Progress and a game in each slot of games (its time
+    /// played 10 x the slot's number; the last of them the last used), as the save object writes it.
+    Bytes Save_With_Games(const std::vector<u32>& games)
+    {
+        Make_Save();
+        Load();
+        for (u32 slot : games)
+            m_save->Set_Slot_Data(slot, World_State_Image(10.0f * static_cast<float>(slot + 1)).data(), 0, true);
+        Set_Every_Option();
         Save_Now();
         return File();
     }
@@ -98,19 +116,19 @@ std::vector<std::pair<std::string, size_t>> Option_Offsets(const Bytes& file)
 {
     std::vector<std::pair<std::string, size_t>> offsets = {{"options magic", 5}, {"options count", 9},
                                                            {"options count, high byte", 12}};
-    size_t at = 13;
-    const size_t end = 5 + (file[1] | file[2] << 8 | file[3] << 16 | file[4] << 24);
-    while (at < end) {
-        const std::string name(reinterpret_cast<const char*>(&file[at]));
+    Stored_Data_Image_Walk walk(file.data() + 5, Get_U32_At(file, 1));
+    Stored_Data_Image_Walk::Element element;
+    while (walk.Next(element)) {
+        const std::string name = element.m_name;
+        const size_t at = static_cast<size_t>(reinterpret_cast<const u8*>(element.m_name) - file.data());
         const size_t version = at + name.size() + 1;
-        const size_t size = file[version + 4] | file[version + 5] << 8;
         offsets.push_back({name + " name", at + 2});
         offsets.push_back({name + " version", version});
         offsets.push_back({name + " size", version + 4});
         offsets.push_back({name + " value", version + 8});
-        offsets.push_back({name + " last value byte", version + 8 + size - 1});
-        at = version + 8 + size;
+        offsets.push_back({name + " last value byte", version + 8 + element.m_size - 1});
     }
+    EXPECT_TRUE(walk.Is_Whole());
     return offsets;
 }
 
@@ -820,8 +838,7 @@ Bytes With_Extra_Element(Bytes image)
 // The offset of an element's version in a serializer image.
 size_t Version_Offset(const Bytes& image, const std::string& name)
 {
-    const auto at = std::search(image.begin(), image.end(), name.c_str(), name.c_str() + name.size() + 1);
-    return static_cast<size_t>(at - image.begin()) + name.size() + 1;
+    return Image_Elements(image, 0, image.size()).at(name).m_at - 8;
 }
 
 // A save file whose options image is the given one, its slots as Make_Save_File lays them out.
@@ -832,6 +849,299 @@ Bytes With_Options(const Bytes& options, const Bytes& file)
     out.insert(out.end(), options.begin(), options.end());
     out.insert(out.end(), file.begin() + 5 + Get_U32_At(file, 1), file.end());
     return out;
+}
+
+TEST_F(Save_Test, Every_Changed_Byte_Of_A_File_Without_A_Game_Is_Told_And_No_Changed_Value_Is_Loaded)
+{
+    // The file of a player who has not saved a game yet: the options are its only checked part.
+    const Bytes good = Save_With_Games({});
+    ASSERT_EQ(good.size(), E);
+    Make_Save();
+    Load();
+    ASSERT_EQ(m_save->Get_State(), 3);
+    const Loaded saved = What_Was_Loaded();
+    Make_Save();
+    const Loaded defaults = What_Was_Loaded();
+    ASSERT_NE(saved.m_music, defaults.m_music);
+    const auto saved_or_default = [&](const char* what, float value, float as_saved, float as_default) {
+        EXPECT_TRUE(value == as_saved || value == as_default) << what << " " << value;
+        return std::string(what) + " " + std::to_string(value);
+    };
+
+    for (size_t at = 0; at < 5 + L; ++at)
+        for (u8 change : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(change));
+            std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+            Bytes damaged = good;
+            damaged[at] ^= change;
+            Put_File(damaged);
+            m_host.m_calls.clear();
+            Make_Save();
+            Load();
+            // Told on the load page, kept, and nothing written over it.
+            EXPECT_EQ(m_save->Get_State(), 10);
+            EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
+            EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+            EXPECT_EQ(File(), damaged);
+            // Each value is the one saved or its default, and so is what reached the game.
+            const Loaded l = What_Was_Loaded();
+            const std::vector<std::string> applied = {
+                saved_or_default("music", l.m_music, saved.m_music, defaults.m_music),
+                saved_or_default("sound", l.m_sound, saved.m_sound, defaults.m_sound),
+                saved_or_default("gamma", l.m_gamma, saved.m_gamma, defaults.m_gamma)};
+            EXPECT_TRUE(l.m_unlocks == saved.m_unlocks || l.m_unlocks == defaults.m_unlocks);
+            EXPECT_TRUE(l.m_story == saved.m_story || l.m_story == defaults.m_story);
+            EXPECT_TRUE(l.m_mapping == saved.m_mapping || l.m_mapping == defaults.m_mapping);
+            EXPECT_EQ(l.m_last_slot, -1);
+            EXPECT_EQ(l.m_has_data, (std::vector<bool>{false, false, false}));
+            for (const std::string& call : m_host.m_calls)
+                EXPECT_NE(std::find(applied.begin(), applied.end(), call), applied.end()) << call;
+        }
+}
+
+TEST_F(Save_Test, Two_Parts_Hit_In_A_File_With_One_Game_Are_Told_And_The_Part_Not_Hit_Is_Kept)
+{
+    const Bytes good = Save_With_Games({1});
+    ASSERT_EQ(good.size(), E);
+    Make_Save();
+    Load();
+    ASSERT_EQ(m_save->Get_State(), 3);
+    const Loaded saved = What_Was_Loaded();
+    ASSERT_TRUE(saved.m_has_data[1]);
+    Make_Save();
+    const Loaded defaults = What_Was_Loaded();
+
+    const auto payload = [](u32 i) { return size_t(5 + L + i * (N + 1) + 1); };
+    size_t music = 0;
+    for (const auto& [what, at] : Option_Offsets(good))
+        if (what == "m_music_volume value")
+            music = at;
+    ASSERT_NE(music, 0u);
+    struct Case {
+        const char* what;
+        std::vector<size_t> bytes; // each changed
+        bool options_lost;
+        bool game_lost;
+    };
+    const Case cases[] = {
+        // Every checked part hit: nothing of the file is taken unchecked.
+        {"the music volume and the game", {music + 2, payload(1) + N / 2}, true, true},
+        {"the options' magic and the game's", {5, payload(1)}, true, true},
+        {"the options and an empty slot", {music + 3, payload(2) + 7}, true, false},
+        {"the game and an empty slot", {payload(1) + 100, payload(0) + N - 1}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good;
+        for (size_t at : c.bytes)
+            damaged[at] ^= 0x40;
+        m_host.m_calls.clear();
+        Load_Anew(damaged);
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+        EXPECT_EQ(File(), damaged);
+        EXPECT_EQ(m_save->Get_Music_Volume().Get(), c.options_lost ? defaults.m_music : saved.m_music);
+        ASSERT_FALSE(m_host.m_calls.empty());
+        EXPECT_EQ(m_host.m_calls.front(), "music " + std::to_string(m_save->Get_Music_Volume().Get()));
+        // Written anew once the player chose to retry: every part the damage did not hit kept.
+        m_save->Retry_After_Report();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        Make_Save();
+        Load();
+        ASSERT_EQ(m_save->Get_State(), 3);
+        const Loaded live = What_Was_Loaded();
+        const Loaded& options = c.options_lost ? defaults : saved;
+        EXPECT_EQ(live.m_music, options.m_music);
+        EXPECT_EQ(live.m_sound, options.m_sound);
+        EXPECT_EQ(live.m_gamma, options.m_gamma);
+        EXPECT_EQ(live.m_unlocks, options.m_unlocks);
+        EXPECT_EQ(live.m_story, options.m_story);
+        EXPECT_EQ(live.m_mapping, options.m_mapping);
+        EXPECT_EQ(live.m_has_data, (std::vector<bool>{false, !c.game_lost, false}));
+        EXPECT_TRUE(live.m_slots[1] == (c.game_lost ? Bytes(N, 0) : saved.m_slots[1]));
+        EXPECT_EQ(live.m_last_slot, c.options_lost || c.game_lost ? -1 : 1);
+    }
+}
+
+// A serializer image without its element of the given name.
+Bytes Without_Element(Bytes image, const std::string& name)
+{
+    const auto elements = Image_Elements(image, 0, image.size());
+    const auto element = elements.find(name);
+    if (element == elements.end())
+        return image;
+    const size_t begin = element->second.m_at - 8 - name.size() - 1;
+    image.erase(image.begin() + long(begin), image.begin() + long(element->second.m_at + element->second.m_data.size()));
+    image[4] -= 1;
+    return image;
+}
+
+// A serializer image with one more element, of size bytes, than this build knows.
+Bytes With_Unknown_Element(Bytes image, u32 size)
+{
+    const std::string name = "m_from_another_build";
+    image.insert(image.end(), name.begin(), name.end());
+    image.push_back(0);
+    Append_U32(image, 1);
+    Append_U32(image, size);
+    image.insert(image.end(), size, 0x3C);
+    image[4] += 1;
+    return image;
+}
+
+TEST_F(Save_Test, A_File_Of_The_Plain_Layout_With_Longer_Slots_Is_Upgraded_Without_A_Page)
+{
+    // Games with values in several elements, stored by a build whose slots hold an element more
+    // and no check: each slot 12 bytes longer than this build's.
+    const auto world = [](float time_played, u8 fill) {
+        Ref_Ptr<Save_Game_Data> record;
+        Create_Save_Game_Data(record);
+        record->Get_Time_Played().Set(time_played);
+        Saved_Location where = record->Get_Last_Checkpoint().Get();
+        std::memset(&where, fill, sizeof where);
+        record->Get_Last_Checkpoint().Set(where);
+        Player_Progress progress = record->Get_Player_Progress_2().Get();
+        std::memset(&progress, fill + 1, sizeof progress);
+        record->Get_Player_Progress_2().Set(progress);
+        Byte_Array image;
+        record->Write_Image(image);
+        return With_Unknown_Element(Without_Element(Bytes(image.Begin(), image.End()), "m_save_check"), 20);
+    };
+    const Bytes first = world(12.5f, 0x11), third = world(300.0f, 0x22);
+    const u32 longer = static_cast<u32>(first.size());
+    ASSERT_EQ(longer, N + 12);
+    // Options of the player's own, without a check either.
+    Owner_Ptr<Stored_Data_Serializer> options;
+    Create_Stored_Data_Serializer(options);
+    Serialized_Value<float> music, sound, gamma;
+    Serialized_Value<s32> last_slot, mapping;
+    Serialized_Value<bool> story;
+    music.Register(options.Get(), "m_music_volume", 1, 0.25f);
+    sound.Register(options.Get(), "m_sound_volume", 1, 0.5f);
+    gamma.Register(options.Get(), "m_gamma", 1, 0.75f);
+    last_slot.Register(options.Get(), "m_last_used_save_slot", 2, 2);
+    mapping.Register(options.Get(), "m_controller_mapping", 1, 1);
+    story.Register(options.Get(), "m_story_completed_once", 1, true);
+    const Byte_Array options_image = options->Write_All();
+    const Bytes plain =
+        With_Options(Bytes(options_image.Begin(), options_image.End()), Make_File({first, {}, third}, longer));
+    Bytes not_an_image = plain;
+    not_an_image[5 + options_image.Size() + 2 * (longer + 1) + 1] ^= 0xFF; // the third game's magic
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool third_read;
+    };
+    const Case cases[] = {
+        {"every slot reads", plain, true},
+        // As before: a slot that does not read is damage, told on the load page.
+        {"the third game is no image", not_an_image, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scoped_Log_Capture log(9);
+        Load_Anew(c.file);
+        EXPECT_EQ(m_save->Get_State(), c.third_read ? 3 : 10);
+        // Kept as it was before anything is written in this build's layout.
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.25f);
+        EXPECT_EQ(m_save->Get_Gamma().Get(), 0.75f);
+        EXPECT_EQ(m_save->Get_Controller_Mapping().Get(), 1);
+        EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+        EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), c.third_read ? 2 : -1);
+        // Every element this build knows holds its stored value; the unknown one is dropped.
+        for (u32 i : {0u, 2u}) {
+            SCOPED_TRACE(i);
+            const bool read = i == 0 || c.third_read;
+            EXPECT_EQ(m_save->Slot_Has_Data(i), read);
+            if (!read)
+                continue;
+            const Bytes slot = Slot(i);
+            const auto loaded = Image_Elements(slot, 0, slot.size());
+            const auto stored = Image_Elements(i == 0 ? first : third, 0, longer);
+            EXPECT_EQ(loaded.count("m_from_another_build"), 0u);
+            EXPECT_EQ(loaded.size(), stored.size()); // the check element in, the unknown one out
+            for (const auto& [name, element] : stored)
+                if (name != "m_from_another_build") {
+                    ASSERT_EQ(loaded.count(name), 1u) << name;
+                    EXPECT_EQ(loaded.at(name).m_data, element.m_data) << name;
+                }
+        }
+        if (c.third_read) {
+            // Written in this build's layout at once, without a page.
+            EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Found slot size that changed, upgrading data."));
+            EXPECT_EQ(File().size(), E);
+            Make_Save();
+            Load();
+            EXPECT_EQ(m_save->Get_State(), 3);
+            EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.25f);
+            EXPECT_TRUE(m_save->Slot_Has_Data(0));
+            EXPECT_TRUE(m_save->Slot_Has_Data(2));
+        } else {
+            EXPECT_EQ(File(), c.file);
+        }
+    }
+}
+
+// Units of 17 bytes, each an image header (magic, a count of 0x7FFFFFFF) and an element with an
+// empty name and no data; from the next unit on, each unit reads as an element too, so an image
+// starting at any unit has elements to the file's end.
+Bytes Crafted_Images(size_t size)
+{
+    Bytes unit;
+    Append_U32(unit, 0x31337FAB);
+    Append_U32(unit, 0x7FFFFFFF);
+    unit.push_back(0);
+    Append_U32(unit, 1);
+    Append_U32(unit, 0);
+    Bytes bytes;
+    bytes.reserve(size);
+    while (bytes.size() + unit.size() <= size)
+        bytes.insert(bytes.end(), unit.begin(), unit.end());
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+TEST_F(Save_Test, A_File_Of_Crafted_Images_As_Large_As_The_Store_Reads_Is_Judged_Damaged)
+{
+    const Bytes good = Save_With_Progress();
+    Make_Save();
+    Load();
+    const Loaded progress = What_Was_Loaded();
+    Make_Save();
+    const Loaded defaults = What_Was_Loaded();
+    constexpr size_t Largest = 16u << 20;
+    Bytes after_a_save = good;
+    const Bytes crafted = Crafted_Images(Largest - good.size());
+    after_a_save.insert(after_a_save.end(), crafted.begin(), crafted.end());
+    ASSERT_EQ(after_a_save.size(), Largest);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        const Loaded& kept; // once the player chose to retry
+    };
+    const Case cases[] = {
+        {"crafted images alone", Crafted_Images(Largest), defaults},
+        // The parts before them are found as ever.
+        {"crafted images after a save", after_a_save, progress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load_Anew(c.file);
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_TRUE(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")) == c.file);
+        EXPECT_TRUE(File() == c.file);
+        m_save->Retry_After_Report();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(File().size(), E);
+        Make_Save();
+        Load();
+        EXPECT_TRUE(What_Was_Loaded() == c.kept);
+    }
 }
 
 TEST_F(Save_Test, A_Newer_Builds_File_Is_Told_And_Left_Untouched_Until_The_Player_Chooses)

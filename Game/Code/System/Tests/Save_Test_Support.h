@@ -4,6 +4,7 @@
 #include "Core/Log_Capture.h"
 #include "Persistence_Test_Support.h"
 #include "Persistence/Serialized_Value.h"
+#include "Persistence/Stored_Data_Image.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
@@ -95,8 +96,7 @@ inline JQZ_ORVO::u32 Get_U32_At(const Bytes& bytes, size_t at)
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<JQZ_ORVO::u32>(bytes[at + 3]) << 24;
 }
 
-/// The elements of a serializer image by name (version and data), read from the image format
-/// itself: magic 0x31337FAB, count, then name, version, size and data of each.
+/// The elements of a serializer image by name (version and data), as far as the image reads.
 struct Image_Element {
     JQZ_ORVO::u32 m_version;
     size_t m_at; // where the data starts in the bytes given
@@ -105,19 +105,13 @@ struct Image_Element {
 inline std::map<std::string, Image_Element> Image_Elements(const Bytes& bytes, size_t at, size_t size)
 {
     std::map<std::string, Image_Element> elements;
-    const size_t end = at + size;
-    if (size < 8 || Get_U32_At(bytes, at) != 0x31337FAB)
+    if (at > bytes.size() || size > bytes.size() - at)
         return elements;
-    const JQZ_ORVO::u32 count = Get_U32_At(bytes, at + 4);
-    at += 8;
-    for (JQZ_ORVO::u32 i = 0; i < count && at < end; ++i) {
-        const std::string name(reinterpret_cast<const char*>(&bytes[at]));
-        at += name.size() + 1;
-        const JQZ_ORVO::u32 version = Get_U32_At(bytes, at), data_size = Get_U32_At(bytes, at + 4);
-        at += 8;
-        elements[name] = {version, at, Bytes(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + data_size))};
-        at += data_size;
-    }
+    JQZ_Ombrelite_Jul_2007::Stored_Data_Image_Walk walk(bytes.data() + at, size);
+    JQZ_Ombrelite_Jul_2007::Stored_Data_Image_Walk::Element element;
+    while (walk.Next(element))
+        elements[element.m_name] = {element.m_version, static_cast<size_t>(element.m_data - bytes.data()),
+                                    Bytes(element.m_data, element.m_data + element.m_size)};
     return elements;
 }
 

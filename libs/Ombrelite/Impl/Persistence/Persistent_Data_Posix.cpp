@@ -20,6 +20,9 @@ const char* const g_save_file_name = "SAVEGAME.DAT";
 namespace {
 
 constexpr u32 Path_Buffer_Size = 256;
+// The temporary files of a write and of a copy kept aside, beside the save file.
+constexpr const char* Temp_Suffix = ".tmp";
+constexpr const char* Aside_Temp_Suffix = ".aside.tmp";
 
 Persistent_Write_Step g_interruption = Persistent_Write_Whole;
 
@@ -42,7 +45,10 @@ bool Write_All_Bytes(int fd, const u8* data, u32 size)
 bool Write_Temp_File(const char* temp, const u8* data, u32 size, bool& interrupted)
 {
     interrupted = false;
-    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A file or link a killed run left under this name goes first: opening it would write
+    // through a link, wherever it points.
+    ::unlink(temp);
+    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const Persistent_Write_Step step = g_interruption;
@@ -115,6 +121,24 @@ String Persistent_Data_Posix::Kept_Aside_Name(u32 number)
     return String::Format("%s.unreadable-%u", g_save_file_name, number);
 }
 
+void Persistent_Data_Posix::Remove_Stale_Temporaries()
+{
+    if (m_path.Is_Empty())
+        return;
+    // Only this store writes them, and each write finishes before it returns: one still there
+    // was left by a write that was killed. Removing a link never touches what it points to.
+    for (const char* suffix : {Temp_Suffix, Aside_Temp_Suffix}) {
+        const String temp = m_path + suffix;
+        struct stat st;
+        if (::lstat(temp.C_Str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            continue;
+        if (::unlink(temp.C_Str()) == 0) {
+            JQZ_LOG("Removed '%s', left by a save that did not finish.", temp.C_Str());
+            Sync_Folder(m_folder.C_Str());
+        }
+    }
+}
+
 void Persistent_Data_Posix::Load()
 {
     m_loaded.Free();
@@ -122,6 +146,7 @@ void Persistent_Data_Posix::Load()
         Set_Load_Status(Persistent_Not_Found);
         return;
     }
+    Remove_Stale_Temporaries();
     const int fd = ::open(m_path.C_Str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -171,7 +196,7 @@ void Persistent_Data_Posix::Write(const u8* begin, const u8* end, bool, u32)
         Set_Save_Status(Persistent_Write_Failed);
         return;
     }
-    const String temp = m_path + ".tmp";
+    const String temp = m_path + Temp_Suffix;
     bool interrupted = false;
     if (!Write_Temp_File(temp.C_Str(), begin, static_cast<u32>(end - begin), interrupted)) {
         Set_Save_Status(Persistent_Write_Failed);
@@ -187,6 +212,7 @@ void Persistent_Data_Posix::Write(const u8* begin, const u8* end, bool, u32)
         return;
     }
     Sync_Folder(m_folder.C_Str());
+    Remove_Stale_Temporaries();
     Set_Save_Status(Persistent_Success);
 }
 
@@ -216,7 +242,7 @@ bool Persistent_Data_Posix::Keep_Aside(const u8* begin, const u8* end, String& n
             return true;
         }
     }
-    const String temp = m_path + ".aside.tmp";
+    const String temp = m_path + Aside_Temp_Suffix;
     bool interrupted = false;
     if (!Write_Temp_File(temp.C_Str(), begin, size, interrupted))
         return false;

@@ -30,6 +30,8 @@ protected:
     static JQZ_ORVO::String Kept_Aside_Name(JQZ_ORVO::u32 number);
     void Set_Load_Status(JQZ_ORVO::s32 code) { m_load_status = Persistent_Status{code, {0, 0}}; }
     void Set_Save_Status(JQZ_ORVO::s32 code) { m_save_status = Persistent_Status{code, {0, 0}}; }
+    /// Removes the temporary files a killed write left beside the save file (never the file itself).
+    void Remove_Stale_Temporaries();
 
     JQZ_ORVO::Byte_Array m_loaded;
     Persistent_Status m_save_status{};

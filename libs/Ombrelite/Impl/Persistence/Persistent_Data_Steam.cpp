@@ -41,6 +41,8 @@ void Persistent_Data_Steam::Load()
         Persistent_Data_Posix::Load();
         return;
     }
+    // A disk write killed while remote storage was away left its temporary file there.
+    Remove_Stale_Temporaries();
     if (!storage->FileExists(g_save_file_name)) {
         JQZ_LOG("No Steam save file found. Loading from disk if possible.");
         Persistent_Data_Posix::Load();
@@ -57,17 +59,16 @@ void Persistent_Data_Steam::Load()
     }
     m_loaded.Resize(static_cast<u32>(size), 0);
     const s32 read = size > 0 ? storage->FileRead(g_save_file_name, m_loaded.Begin(), size) : 0;
-    if (read > 0) {
-        if (read < size)
-            m_loaded.Resize(static_cast<u32>(read));
+    if (read > 0 && read == size) {
         JQZ_LOG("Steam save file loaded correctly.");
         Set_Load_Status(Persistent_Success);
         return;
     }
     m_loaded.Free();
     if (size > 0) {
-        // A file that is there but cannot be read is not empty: nothing may be written over it.
-        JQZ_LOG_ERROR("Steam save file could not be read.");
+        // A file that is there but cannot be read whole is neither empty nor a shorter file: the
+        // rest of it is still stored, and nothing may be written over it.
+        JQZ_LOG_ERROR("Steam save file could not be read (%d of %d bytes).", read > 0 ? read : 0, size);
         Set_Load_Status(Persistent_Read_Failed);
         return;
     }
@@ -87,6 +88,7 @@ void Persistent_Data_Steam::Write(const u8* begin, const u8* end, bool flag, u32
                     storage->FileWrite(g_save_file_name, begin, static_cast<s32>(end - begin));
     if (ok) {
         JQZ_LOG("Steam save file written correctly.");
+        Remove_Stale_Temporaries();
         Set_Save_Status(Persistent_Success);
     } else {
         JQZ_LOG("Steam save file write failed.");

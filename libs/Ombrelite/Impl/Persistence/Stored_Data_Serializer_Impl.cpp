@@ -1,8 +1,10 @@
 // Stored_Data_Serializer_Impl: the element table in 50 name-hashed buckets, and the image format.
 #include "Persistence/Stored_Data_Serializer.h"
 
+#include "Base/Little_Endian.h"
 #include "Containers/Vector.h"
 #include "Exceptions/Assert.h"
+#include "Persistence/Stored_Data_Image.h"
 #include "String/String.h"
 
 #include <cstring>
@@ -22,20 +24,6 @@ u32 Bucket_Of(const char* name)
     for (const char* p = name; *p; ++p)
         h = h * 31u + static_cast<u32>(static_cast<s32>(static_cast<signed char>(*p)));
     return h % Bucket_Count;
-}
-
-void Put_U32(u8* at, u32 value)
-{
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 Get_U32(const u8* at)
-{
-    return static_cast<u32>(at[0]) | static_cast<u32>(at[1]) << 8 | static_cast<u32>(at[2]) << 16 |
-           static_cast<u32>(at[3]) << 24;
 }
 
 class Stored_Data_Serializer_Impl final : public Stored_Data_Serializer {
@@ -129,8 +117,8 @@ Byte_Array Stored_Data_Serializer_Impl::Write_All() const
     // Zero-filled: an element that writes fewer bytes than it claims leaves zeros, never garbage.
     Byte_Array image(total, Zero_Fill);
     u8* out = image.Begin();
-    Put_U32(out, Image_Magic);
-    Put_U32(out + 4, count);
+    Put_Le_U32(out, Image_Magic);
+    Put_Le_U32(out + 4, count);
     out += 8;
     for (const Vector<Entry>& bucket : m_buckets)
         for (const Entry& entry : bucket) {
@@ -138,8 +126,8 @@ Byte_Array Stored_Data_Serializer_Impl::Write_All() const
             std::memcpy(out, entry.m_name.C_Str(), name_bytes);
             out += name_bytes;
             const u32 data_size = entry.m_element->Get_Size();
-            Put_U32(out, entry.m_element->Get_Version());
-            Put_U32(out + 4, data_size);
+            Put_Le_U32(out, entry.m_element->Get_Version());
+            Put_Le_U32(out + 4, data_size);
             out += 8;
             if (data_size)
                 entry.m_element->Write(out);
@@ -150,39 +138,19 @@ Byte_Array Stored_Data_Serializer_Impl::Write_All() const
 
 bool Stored_Data_Serializer_Impl::Read_Image(const void* data, u32 size, bool whole)
 {
-    if (!data || size < 8)
+    Stored_Data_Image_Walk walk(data, size);
+    if (!walk.Has_Header())
         return false;
-    const u8* at = static_cast<const u8*>(data);
-    const u8* const end = at + size;
-    if (Get_U32(at) != Image_Magic)
-        return false;
-    const s32 count = static_cast<s32>(Get_U32(at + 4));
-    at += 8;
-    for (s32 i = 0; i < count; ++i) {
-        const u32 remaining = static_cast<u32>(end - at);
-        const void* terminator = std::memchr(at, 0, remaining);
-        if (!terminator)
-            return false;
-        const char* name = reinterpret_cast<const char*>(at);
-        const u32 name_length = static_cast<u32>(static_cast<const u8*>(terminator) - at);
-        // Every name that can be registered can be read back.
-        if (name_length > Max_Name_Length)
-            return false;
-        at += name_length + 1;
-        if (static_cast<u32>(end - at) < 8)
-            return false;
-        const u32 version = Get_U32(at);
-        const u32 data_size = Get_U32(at + 4);
-        at += 8;
-        if (data_size > static_cast<u32>(end - at))
-            return false;
-        const Entry* entry = Find_Entry(name);
-        const bool taken = entry && entry->m_element->Read(at, data_size, version);
+    Stored_Data_Image_Walk::Element element;
+    while (walk.Next(element)) {
+        const Entry* entry = Find_Entry(element.m_name);
+        const bool taken = entry && entry->m_element->Read(element.m_data, element.m_size, element.m_version);
         if (whole && !taken)
             return false;
-        at += data_size;
     }
-    return !whole || at == end;
+    if (walk.Is_Broken())
+        return false;
+    return !whole || walk.Get_Offset() == size;
 }
 
 } // namespace

@@ -235,4 +235,96 @@ TEST_F(Persistent_Data_Test, The_Same_Damaged_File_Is_Kept_Once_However_Often_It
     }
 }
 
+TEST_F(Persistent_Data_Test, A_Short_Read_Of_The_Remote_File_Is_A_Failed_Read_Not_A_Shorter_File)
+{
+    Start_Online();
+    const Bytes stored(1000, 0x3C);
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", stored.data(), 1000));
+    for (long long limit : {1LL, 500LL, 999LL}) {
+        m_online->Set_Read_Limit(limit);
+        auto store = Steam_Store();
+        store->Load();
+        EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Read_Failed) << limit;
+        EXPECT_EQ(store->Get_Loaded_Size(), 0u) << limit;
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")), stored) << limit;
+    }
+    // Read whole, the same file loads.
+    m_online->Set_Read_Limit(-1);
+    auto store = Steam_Store();
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Take(*store), stored);
+}
+
+TEST_F(Persistent_Data_Test, A_Temporary_Left_By_A_Killed_Write_Goes_At_The_Next_Load_Or_Write_Never_The_File)
+{
+    enum class Left { Write_Half_Written, Write_Before_Rename, Copy_Half_Written, Link_To_The_File };
+    enum class Kind { Disk, Steam_Without_Remote, Steam_With_Remote };
+    const Bytes old_content(2000, 0x11), new_content(3000, 0x22);
+    int folder_number = 0;
+    for (Kind kind : {Kind::Disk, Kind::Steam_Without_Remote, Kind::Steam_With_Remote}) {
+        if (kind == Kind::Steam_With_Remote)
+            Start_Online();
+        for (Left left : {Left::Write_Half_Written, Left::Write_Before_Rename, Left::Copy_Half_Written,
+                          Left::Link_To_The_File}) {
+            for (bool next_is_load : {true, false}) {
+                const std::string folder = m_pref + "case-" + std::to_string(++folder_number) + "/";
+                std::filesystem::create_directories(folder);
+                SCOPED_TRACE(folder);
+                SCOPED_TRACE(static_cast<int>(kind) * 100 + static_cast<int>(left) * 10 + next_is_load);
+                Owner_Ptr<Persistent_Data> disk;
+                Create_Persistent_Data_Posix(disk, folder.c_str());
+                Write_Bytes(*disk, old_content);
+                // With remote storage its file is the one loaded; the disk folder holds what a disk
+                // write left while remote storage was away.
+                if (kind == Kind::Steam_With_Remote) {
+                    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", old_content.data(), 2000));
+                }
+                std::string temp = folder + "SAVEGAME.DAT.tmp";
+                switch (left) {
+                case Left::Write_Half_Written:
+                case Left::Write_Before_Rename:
+                    Set_Persistent_Write_Interruption(
+                        left == Left::Write_Half_Written ? Persistent_Write_Half_Written : Persistent_Write_Before_Rename);
+                    Write_Bytes(*disk, new_content);
+                    break;
+                case Left::Copy_Half_Written: {
+                    Set_Persistent_Write_Interruption(Persistent_Write_Half_Written);
+                    String name;
+                    disk->Keep_Aside(new_content.data(), new_content.data() + new_content.size(), name);
+                    temp = folder + "SAVEGAME.DAT.aside.tmp";
+                    break;
+                }
+                case Left::Link_To_The_File: std::filesystem::create_symlink("SAVEGAME.DAT", temp); break;
+                }
+                Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+                ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+
+                Owner_Ptr<Persistent_Data> store;
+                if (kind == Kind::Disk)
+                    Create_Persistent_Data_Posix(store, folder.c_str());
+                else
+                    Create_Persistent_Data_Steam(store, folder.c_str());
+                if (next_is_load) {
+                    store->Load();
+                    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Success);
+                    EXPECT_EQ(Take(*store), old_content);
+                } else {
+                    Write_Bytes(*store, new_content);
+                    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success);
+                }
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+                // The file itself: whole, the new one only where this store wrote it.
+                const bool wrote_disk = !next_is_load && kind != Kind::Steam_With_Remote;
+                EXPECT_EQ(Read(folder + "SAVEGAME.DAT"), wrote_disk ? new_content : old_content);
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "SAVEGAME.DAT")));
+                // Nothing else is left, not even a copy under a kept name (the killed copy never got one).
+                const std::vector<std::string> files = Files_In(folder);
+                EXPECT_EQ(std::count(files.begin(), files.end(), "SAVEGAME.DAT"), 1);
+                EXPECT_EQ(files.size(), 1u);
+            }
+        }
+    }
+}
+
 } // namespace

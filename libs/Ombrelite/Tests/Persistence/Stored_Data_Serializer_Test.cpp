@@ -1,5 +1,6 @@
 // Tests of the stored-data serializer: image layout and order, round trips, versions, damaged images.
 #include "Persistence/Serialized_Value.h"
+#include "Persistence/Stored_Data_Image.h"
 #include "Persistence/Stored_Data_Serializer.h"
 
 #include "Exceptions/Assertion.h"
@@ -29,15 +30,12 @@ u32 U32_At(const std::vector<u8>& bytes, size_t at)
 std::vector<std::string> Names_In(const std::vector<u8>& image)
 {
     std::vector<std::string> names;
-    size_t at = 8;
-    for (u32 i = 0; i < U32_At(image, 4); ++i) {
-        std::string name(reinterpret_cast<const char*>(&image[at]));
-        at += name.size() + 1;
-        const u32 size = U32_At(image, at + 4);
-        at += 8 + size;
-        names.push_back(name);
-    }
-    EXPECT_EQ(at, image.size());
+    Stored_Data_Image_Walk walk(image.data(), image.size());
+    Stored_Data_Image_Walk::Element element;
+    while (walk.Next(element))
+        names.push_back(element.m_name);
+    EXPECT_TRUE(walk.Is_Whole());
+    EXPECT_EQ(walk.Get_Offset(), image.size());
     return names;
 }
 
