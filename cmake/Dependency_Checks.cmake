@@ -5,7 +5,7 @@
 # reading of the machine's apt sources (tools/tests/apt_sources_test.py). With them, the new-root
 # check itself over stand-ins (tools/tests/fresh_root_test.py) and the build's naming of a tree whose
 # commit cannot be read (tools/tests/build_commit_test.py).
-tessery_test_selected(_dependency_checks_selected fresh guard keep unit)
+tessery_test_selected(_dependency_checks_selected fresh guard keep named unit)
 if(_dependency_checks_selected)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   if(CMAKE_GENERATOR MATCHES "Ninja")
@@ -34,5 +34,5 @@ if(_dependency_checks_selected)
   add_test(NAME Build_Commit_Script_Tests
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/build_commit_test.py" --cmake "${CMAKE_COMMAND}")
   set_tests_properties(Build_Commit_Script_Tests PROPERTIES LABELS "keep;unit" TIMEOUT 120)
-  set_tests_properties(${_fresh_root_tests} PROPERTIES LABELS "guard;keep;unit" TIMEOUT 600)
+  set_tests_properties(${_fresh_root_tests} PROPERTIES LABELS "guard;keep;named;unit" TIMEOUT 600)
 endif()

@@ -5,12 +5,14 @@
 # game headless until its title screen shows. Prints each step's time and the tests' count.
 #   tools/fresh_root.sh WORK_FOLDER
 # Run as root on a Debian machine (debootstrap is installed here when it is missing). WORK_FOLDER must
-# be root's and writable by no one else, as every folder above it (a sticky one such as /tmp aside).
-# The root is made in WORK_FOLDER/root, stamped with a token of the run, and removed after a run that
-# passed; any other ending (a failure, Ctrl+C, TERM, HUP, QUIT) keeps it, with the game's output in
-# WORK_FOLDER/run.log. Its mounts live in a mount namespace of the run's own: none outlives it, even
-# a SIGKILL. It never touches a WORK_FOLDER/root it did not make, nor takes / as WORK_FOLDER. Slow:
-# a whole build and every test, with nothing cached. docs/building.md says when to run it.
+# be root's and writable by no one else, as every folder above it or on the way to it (a sticky one
+# such as /tmp aside), and no link on the way may be another user's. One run at a time in a folder.
+# The root, WORK_FOLDER/root, is stamped with a token of the run before it takes that name, and is
+# removed after a run that passed; any other ending (a failure, Ctrl+C, TERM, HUP, QUIT) keeps it,
+# with the game's output in WORK_FOLDER/run.log. Its mounts live in a mount namespace of the run's
+# own: none outlives it, even a SIGKILL. It never touches a WORK_FOLDER/root it did not make, nor
+# takes / as WORK_FOLDER. Slow: a whole build and every test, with nothing cached. docs/building.md
+# says when to run it.
 set -euo pipefail
 umask 022
 unset CDPATH
@@ -25,9 +27,15 @@ RUN_ON=5
 STAMP_NAME=.tessery-fresh-root
 STAMP_TEXT="made by tools/fresh_root.sh"
 TOKEN_RECORD=fresh-root.token
+# The root is made and stamped under this name and then renamed "root": a "root" is stamped from its
+# first moment. What an interrupted run leaves under it (nothing, or its stamp) the next run removes.
+MAKING=root.new
+# Held locked (flock) by a run from its check of the work folder to its end, so that a second run
+# there refuses to start instead of removing the first one's root. File descriptor 9 holds it.
+LOCK_NAME=fresh-root.lock
 
 if [ "$#" -ne 1 ] || [ -z "$1" ]; then
-  sed -n '2,13p' "$0" >&2
+  sed -n '2,15p' "$0" >&2
   exit 2
 fi
 
@@ -65,6 +73,53 @@ locate() {
   WORK="${now%$'\n'x}"
   NEW_ROOT="${WORK%/}/root"
   PWD="$WORK"
+}
+
+# Enters the folder a name leads to one component at a time, following links by their targets, as
+# the kernel would, but refusing what another user could point elsewhere: every folder a component
+# is looked up in must be root's or this user's and writable by no one else unless sticky (there no
+# one else may rename or remove what is ours), and every link on the way root's or this user's (in
+# a sticky folder anyone may make a link of their own under a name the run is given). A missing
+# folder is made, and what stands at its name afterwards is judged, whoever put it there. A folder
+# is entered by its name and then must be the one looked at: nothing may be put in its place between.
+LINKS_FOLLOWED=0
+enter() {
+  local given="$1" rest="$2" part found kind owner mode id target here
+  case "$rest" in
+  /*) cd -P / ;;
+  esac
+  while [ -n "$rest" ]; do
+    part="${rest%%/*}"
+    if [ "$part" = "$rest" ]; then rest=""; else rest="${rest#*/}"; fi
+    case "$part" in
+    "" | .) continue ;;
+    esac
+    read -r owner mode <<<"$(stat -c '%u %a' -- .)"
+    [ "$owner" -eq 0 ] || [ "$owner" -eq "$EUID" ] ||
+      refuse "the work folder '$given' passes through $PWD, which belongs to user $owner (it must be root's or this user's)"
+    (((8#$mode & 8#022) == 0 || (8#$mode & 8#1000) != 0)) ||
+      refuse "the work folder '$given' passes through $PWD, which is writable by other users and not sticky (mode $mode)"
+    if [ "$part" != .. ] && [ ! -e "$part" ] && [ ! -L "$part" ]; then
+      mkdir -- "$part" || true
+    fi
+    found="$(stat -c '%u %d:%i %F' -- "./$part")" || refuse "the work folder '$given' could not be made or looked at"
+    read -r owner id kind <<<"$found"
+    if [ "$kind" = "symbolic link" ]; then
+      [ "$owner" -eq 0 ] || [ "$owner" -eq "$EUID" ] ||
+        refuse "the work folder '$given' passes through ${PWD%/}/$part, a link that belongs to user $owner (only root's and this user's links are followed)"
+      LINKS_FOLLOWED=$((LINKS_FOLLOWED + 1))
+      [ "$LINKS_FOLLOWED" -le 40 ] || refuse "the work folder '$given' passes through more than 40 links"
+      # Command substitution would drop the target's closing line breaks.
+      target="$(readlink -- "./$part" && echo x)"
+      enter "$given" "${target%$'\n'x}"
+      continue
+    fi
+    [ "$kind" = directory ] || refuse "the work folder '$given' passes through ${PWD%/}/$part, which is no folder ($kind)"
+    here="${PWD%/}/$part"
+    cd -P -- "./$part"
+    [ "$(stat -c %d:%i -- .)" = "$id" ] ||
+      refuse "the work folder '$given' passes through $here, which was changed as the run entered it (something else took its place)"
+  done
 }
 
 # Refuses a work folder that another user could change under the run: it must be this user's (root's)
@@ -115,21 +170,23 @@ find_mounts() {
   fi
 }
 
-# STAMP_TOKEN: the token in the stamp of the root here; fails where there is no stamped folder.
+# STAMP_TOKEN: the token in the stamp of the root here (or of the folder named); fails where there
+# is no stamped folder.
 STAMP_TOKEN=""
 read_stamp() {
-  local first=""
+  local folder="${1:-root}" first=""
   STAMP_TOKEN=""
-  [ -d root ] && [ ! -L root ] && [ -f "root/$STAMP_NAME" ] && [ ! -L "root/$STAMP_NAME" ] || return 1
-  { IFS= read -r first && IFS= read -r STAMP_TOKEN; } <"root/$STAMP_NAME" || return 1
+  [ -d "$folder" ] && [ ! -L "$folder" ] && [ -f "$folder/$STAMP_NAME" ] && [ ! -L "$folder/$STAMP_NAME" ] || return 1
+  { IFS= read -r first && IFS= read -r STAMP_TOKEN; } <"$folder/$STAMP_NAME" || return 1
   [ "$first" = "$STAMP_TEXT" ] && [[ "$STAMP_TOKEN" =~ ^[0-9a-f]{32}$ ]]
 }
 
-# An earlier run's root: its stamp holds the token this work folder recorded for the last root made
-# in it. A root copied in from elsewhere, or a stamp copied into one, holds another token.
+# An earlier run's root (or the folder named): its stamp holds the token this work folder recorded
+# for the last root made in it. A root copied in from elsewhere, or a stamp copied into one, holds
+# another token.
 root_is_earlier_runs() {
   local recorded=""
-  read_stamp || return 1
+  read_stamp "${1:-root}" || return 1
   [ -f "$TOKEN_RECORD" ] && [ ! -L "$TOKEN_RECORD" ] && [ "$(stat -c %u -- "$TOKEN_RECORD")" -eq "$EUID" ] || return 1
   IFS= read -r recorded <"$TOKEN_RECORD" || return 1
   [ "$STAMP_TOKEN" = "$recorded" ]
@@ -140,10 +197,18 @@ root_is_own() {
   read_stamp && [ "$STAMP_TOKEN" = "$TOKEN" ]
 }
 
-# The first part of a run, before anything is made: the work folder is made where missing, entered
-# and checked, and a root an earlier run left there is removed (never one this script did not make,
-# nor one with mounts). Then the script starts again in that folder, in a mount namespace and a
-# process namespace of its own (FRESH_ROOT_NAMESPACE: the process, which exec keeps).
+# What an earlier run left of a root it was making: a folder holding nothing, or its stamp alone.
+making_is_earlier_runs() {
+  local inside
+  [ -d "$MAKING" ] && [ ! -L "$MAKING" ] || return 1
+  inside="$(ls -A -- "$MAKING")" || return 1
+  [ -z "$inside" ] || { [ "$inside" = "$STAMP_NAME" ] && root_is_earlier_runs "$MAKING"; }
+}
+
+# The first part of a run, before anything is made: the work folder is made where missing, entered,
+# checked and locked, and a root an earlier run left there is removed (never one this script did not
+# make, nor one with mounts). Then the script starts again in that folder, in a mount namespace and
+# a process namespace of its own (FRESH_ROOT_NAMESPACE: the process, which exec keeps).
 if [ "${FRESH_ROOT_NAMESPACE:-}" != "$$" ]; then
   # Command substitution drops a name's closing line breaks, and so does debootstrap naming its
   # target: such a name would lead them to another folder.
@@ -151,11 +216,7 @@ if [ "${FRESH_ROOT_NAMESPACE:-}" != "$$" ]; then
   *$'\n') refuse "the work folder's name ends in a line break" ;;
   esac
   SELF="$(realpath -e -- "${BASH_SOURCE[0]}")"
-  mkdir -p -- "$1"
-  case "$1" in
-  /*) cd -P -- "$1" ;;
-  *) cd -P -- "./$1" ;;
-  esac
+  enter "$1" "$1"
   locate
   # Links resolved and the path made plain: a link to /, "//" and "/tmp/.." are all /.
   [ "$WORK" != / ] || refuse "the work folder '$1' is / (its root would be this machine's /root)"
@@ -163,6 +224,13 @@ if [ "${FRESH_ROOT_NAMESPACE:-}" != "$$" ]; then
   *$'\n') refuse "the work folder '$1' is $WORK, whose name ends in a line break" ;;
   esac
   check_work_folder "$1"
+  # The lock stays with this process through the exec below; the steps and the game are not given it.
+  exec 9>>"$LOCK_NAME"
+  flock -n 9 || refuse "another run is working in $WORK (it holds $WORK/$LOCK_NAME locked): let it end first"
+  if [ -e "$MAKING" ] || [ -L "$MAKING" ]; then
+    making_is_earlier_runs ||
+      refuse "${WORK%/}/$MAKING was not left by this script (it holds more than a $STAMP_NAME with the token of a run here): it is left as it is; move it away or name another work folder"
+  fi
   if [ -e root ] || [ -L root ]; then
     root_is_earlier_runs ||
       refuse "$NEW_ROOT was not made by this script (it holds no $STAMP_NAME with the token of a run here): it is left as it is; move it away or name another work folder"
@@ -170,6 +238,10 @@ if [ "${FRESH_ROOT_NAMESPACE:-}" != "$$" ]; then
     [ "${#MOUNTS[@]}" -eq 0 ] || refuse "$NEW_ROOT still has mounts (an earlier run's?): unmount them first"
     say "removing the root an earlier run left in $NEW_ROOT"
     rm -rf --one-file-system -- root
+  fi
+  if [ -e "$MAKING" ]; then
+    say "removing the unfinished root an earlier run left in ${WORK%/}/$MAKING"
+    rm -rf --one-file-system -- "$MAKING"
   fi
   rm -f -- "$TOKEN_RECORD"
   export FRESH_ROOT_NAMESPACE=$$
@@ -186,18 +258,17 @@ unset FRESH_ROOT_NAMESPACE
 # namespace's first process takes in the processes whose parents end, so it waits on them (its sleep
 # ends with it).
 setpriv --pdeathsig KILL -- bash -c 'trap "" HUP INT QUIT TERM; while :; do setpriv --pdeathsig KILL -- sleep 3600; done' \
-  </dev/null >/dev/null 2>&1 &
+  </dev/null >/dev/null 2>&1 9>&- &
 NAMESPACE_INIT=$!
-# A process's ids ("NSpid:" and one for each process namespace it is in, outermost first).
+# A process's ids ("NSpid:" and one for each process namespace it is in, outermost first). The file
+# is read at one go: the kernel writes it anew for each read, and read line by line it could lose
+# its line while the process it describes changes (as the first process does, starting its program).
 NSPID=()
 read_nspid() {
-  while read -r -a NSPID; do
-    [ "${NSPID[0]:-}" != NSpid: ] || return 0
-  done <"$1"
-  NSPID=()
+  read -r -a NSPID <<<"$(grep -m1 '^NSpid:' -- "$1" || true)"
 }
 # It is in one namespace more than this script, and the first there (stand-ins make no namespace).
-read_nspid /proc/self/status
+read_nspid "/proc/$$/status"
 outer=${#NSPID[@]}
 read_nspid "/proc/$NAMESPACE_INIT/status"
 if ! { [ "$outer" -gt 0 ] && [ "${#NSPID[@]}" -eq $((outer + 1)) ] && [ "${NSPID[-1]}" = 1 ]; } &&
@@ -279,9 +350,9 @@ run_step() {
   shift 2
   if [ "$show" = show ]; then
     # shellcheck disable=SC2016 # expanded by the inner shell
-    setsid env --default-signal=INT,QUIT bash -o pipefail -c '"$@" 2>&1 | tee -- "$0"' "$log" "$@" </dev/null &
+    setsid env --default-signal=INT,QUIT bash -o pipefail -c '"$@" 2>&1 | tee -- "$0"' "$log" "$@" </dev/null 9>&- &
   else
-    setsid env --default-signal=INT,QUIT "$@" </dev/null >"$log" 2>&1 &
+    setsid env --default-signal=INT,QUIT "$@" </dev/null >"$log" 2>&1 9>&- &
   fi
   STEP_PID=$!
   wait "$STEP_PID" || status=$?
@@ -337,11 +408,13 @@ fi
 
 STARTED=$(date +%s)
 step "making a Debian 12 root (minbase) in $NEW_ROOT"
-# The token is recorded first, and the root stamped before anything goes in, so that whatever
-# happens next it is known as this script's own, to this run and to the next one here.
+# The token is recorded first, and the root stamped before it takes its name, so that whatever
+# happens next it is known as this script's own, to this run and to the next one here. A rename
+# replaces an empty folder at most (mv -T), and then only one made since the check above.
 printf '%s\n' "$TOKEN" >"$TOKEN_RECORD"
-mkdir -- root
-printf '%s\n%s\n' "$STAMP_TEXT" "$TOKEN" >"root/$STAMP_NAME"
+mkdir -- "$MAKING" || fail "could not make ${WORK%/}/$MAKING"
+printf '%s\n%s\n' "$STAMP_TEXT" "$TOKEN" >"$MAKING/$STAMP_NAME"
+mv -T -- "$MAKING" root || fail "could not rename ${WORK%/}/$MAKING to $NEW_ROOT"
 OWN_ROOT=1
 # debootstrap names its target by a whole path whatever it is given: it gets the one entered.
 run_step debootstrap.log quiet "$DEBOOTSTRAP" --variant=minbase "$SUITE" "$NEW_ROOT" "$MIRROR" || {
@@ -399,7 +472,7 @@ GAME_LOG="root/root/.local/share/Quillometra/Umbrane/log.txt"
 TITLE_LINE="Enter Screen_Title"
 rm -f "$GAME_LOG"
 setsid "${IN_ROOT[@]}" 'cd /root/tessery && SDL_VIDEODRIVER=offscreen exec ./tools/run.sh -nocontrolfocus' \
-  </dev/null >run.log 2>&1 &
+  </dev/null >run.log 2>&1 9>&- &
 STEP_PID=$!
 title=""
 for _ in $(seq 1 "$TITLE_WAIT"); do

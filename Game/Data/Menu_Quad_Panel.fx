@@ -1,6 +1,7 @@
 effect 1
-# The menus' panels behind their lists: a pale slate, faded by the vertex alpha, on which every text
-# colour of the menus reads (the white and gold, the unlit amber and the greys of locked lines).
+# The menus' panels behind their lists: a deep slate, nearly opaque (the scene's sun passing behind
+# it hardly shows), faded by the vertex alpha, on which every text colour of the menus reads (the
+# white and gold, the unlit amber and the greys of locked lines as the menu font raises them).
 param float4x4 TRANSFORMATION : TRANSFORMATION
 pass 0
 state ZEnable false
@@ -17,5 +18,5 @@ void main() { gl_Position = TRANSFORMATION * vec4(POSITION0.xyz, 1.0); v_color =
 end
 fragment
 in vec4 v_color;
-void main() { COLOR0 = vec4(0.62, 0.64, 0.76, v_color.a * 0.85); }
+void main() { COLOR0 = vec4(0.07, 0.08, 0.15, v_color.a * 0.94); }
 end

@@ -61,10 +61,12 @@ Symbol Symbol_Of(u32 n)
     case 59: return {Shape::Ring, Shape::Triangle_Up, nullptr, false};
     case 45: return {Shape::Box, Shape::Triangle_Right, nullptr, false};
     case 60: return {Shape::Box, Shape::Square, nullptr, false};
-    // 48 and 51 are the shoulders the prompts name (the previous and the next page): drawn as the
-    // shoulders the controls page shows.
-    case 55: case 48: return {Shape::Box, Shape::None, "L1", false};
-    case 58: case 51: return {Shape::Box, Shape::None, "R1", false};
+    // The shoulders, boxed as the triggers are; the sticks' buttons (55 and 58) are rings, as the
+    // sticks are, numbered after the shoulders and triggers.
+    case 48: return {Shape::Box, Shape::None, "L1", false};
+    case 51: return {Shape::Box, Shape::None, "R1", false};
+    case 55: return {Shape::Ring, Shape::None, "L3", false};
+    case 58: return {Shape::Ring, Shape::None, "R3", false};
     case 44: return {Shape::Box, Shape::None, "L2", false};
     case 61: return {Shape::Box, Shape::None, "R2", false};
     case 50: return {Shape::Ring, Shape::None, "R", false};

@@ -164,8 +164,10 @@ Picture Paint_Menu_Sky(u32 kind)
     if (palette.night)
         for (int i = 0; i < 160; ++i)
             Put(p, u32(random.Next() * w), u32(random.Next() * h * 0.6f), {1.0f, 1.0f, 0.95f});
-    Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.09f, Lighter(palette.sun, 0.3f));
-    Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.08f, palette.sun);
+    // The sun stands low, sinking behind the far range: where the sky drifts, it passes behind the
+    // menus' panels, never behind the titles and prompts above and beside them.
+    Fill_Disc(p, w * 0.3f, h * 0.55f, h * 0.09f, Lighter(palette.sun, 0.3f));
+    Fill_Disc(p, w * 0.3f, h * 0.55f, h * 0.08f, palette.sun);
     // The far range belongs to the sky: it moves with it.
     Lay_At_Foot(p, Paint_Scenery_Texture(Menu_Range(kind)));
     Dim(p, Menu_Brightness[kind % Menu_Background_Kinds]);

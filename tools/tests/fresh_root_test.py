@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """tools/fresh_root.sh over stand-ins for debootstrap, chroot, mount, umount, git and unshare
-(FRESH_ROOT_STAND_INS): it refuses / as its work folder, one that another user could change and any
+(FRESH_ROOT_STAND_INS): it refuses / as its work folder, one that another user could change, a name
+that leads through a link another user planted or could change, a second run in a folder, and any
 root it did not make (a copied one too), finds its mounts in a mount table that writes spaces, tabs and
 backslashes as the kernel does, ends at once on a signal in the middle of a step with every mount
-undone and the root kept, removes the root only after a run that passed, and keeps to the folder it
-entered when that folder is renamed and a link put in its place. Nothing here needs root or mounts
-anything; where this machine lets it make namespaces, a run in namespaces of its own leaves no process
-behind even when killed."""
+undone and the root kept, leaves no root without its stamp whenever a signal comes as it makes one,
+removes the root only after a run that passed and only when the stamp is this run's, and keeps to the
+folder it entered when that folder is renamed and a link put in its place. Nothing here mounts
+anything, and only the cases that act as another user need root; where this machine lets it make
+namespaces, a run in namespaces of its own leaves no process behind even when killed."""
 
 import argparse
 import json
@@ -107,6 +109,14 @@ if "tools/test.sh" in command:
         ignored = int([line for line in f if line.startswith("SigIgn:")][0].split()[1], 16)
     note("tests ignore", *[name for name, number in (("INT", 2), ("QUIT", 3), ("TERM", 15))
                            if ignored & (1 << (number - 1))])
+    # The files of the work folder the tests find open (the run's lock must not be one).
+    held = []
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            held.append(os.readlink(f"/proc/self/fd/{fd}"))
+        except OSError:
+            pass  # the listing's own
+    note("tests hold", *sorted(os.path.basename(path) for path in held if os.path.dirname(path) == os.getcwd()))
     mode = os.environ.get("STAND_IN_TESTS", "pass")
     hold(mode)
     print("test: default: set-up 1 s, build 2 s, tests 3 s")
@@ -137,8 +147,47 @@ os.execvp(command[0], command)
 }
 
 
+# Commands the script finds on PATH, put ahead of the real ones when a test asks for one of the
+# STAND_IN_ settings below. They run the real command and, in the work folder (STAND_IN_WORK), may
+# stop around it until the test lets them go on (STAND_IN_HOLD: "mkdir after", "mv before" or "mv
+# after"), so that a signal lands between two of the script's steps. Another user may act between a
+# look and what follows it: mkdir may first have a link planted where it is to make a folder
+# (STAND_IN_PLANT_AT, leading to STAND_IN_PLANT_TO), and once stat has looked at another user's
+# folder (STAND_IN_SWAP_AT), that user may move it away and put a link in its place (to
+# STAND_IN_SWAP_TO).
+ON_PATH = ("mkdir", "mv", "stat")
+ON_PATH_SETTINGS = ("STAND_IN_HOLD", "STAND_IN_PLANT_AT", "STAND_IN_SWAP_AT")
+ON_PATH_BODY = r'''
+import subprocess
+HERE = os.environ["FRESH_ROOT_STAND_INS"]
+name = os.path.basename(sys.argv[0])
+target = os.path.normpath(os.path.join(os.getcwd(), sys.argv[-1]))
+here = os.path.normpath(os.getcwd()) == os.environ.get("STAND_IN_WORK")
+hold_at = os.environ.get("STAND_IN_HOLD", "")
+if name == "mkdir" and target == os.environ.get("STAND_IN_PLANT_AT"):
+    subprocess.run(NOBODY + ["ln", "-s", "--", os.environ["STAND_IN_PLANT_TO"], target], check=True)
+if here and hold_at == name + " before":
+    hold("wait")
+status = subprocess.run([REAL] + sys.argv[1:]).returncode
+if here and status == 0 and hold_at == name + " after":
+    hold("wait")
+swap_at = os.environ.get("STAND_IN_SWAP_AT")
+if name == "stat" and target == swap_at and not os.path.islink(swap_at):
+    subprocess.run(NOBODY + ["mv", "--", swap_at, swap_at + " moved"], check=True)
+    subprocess.run(NOBODY + ["ln", "-s", "--", os.environ["STAND_IN_SWAP_TO"], swap_at], check=True)
+sys.exit(status)
+'''
+# Runs a command as user 65534, with no groups: another account of the machine.
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+
+
 def escape(path):
     return path.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012")
+
+
+def another_user_can_be_played():
+    """Whether the tests may act as another user (they must be root, with setpriv at hand)."""
+    return os.geteuid() == 0 and shutil.which("setpriv") is not None
 
 
 def namespaces_allowed():
@@ -185,6 +234,15 @@ class Fresh_Root_Test(unittest.TestCase):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(f"#!{sys.executable}\nimport signal, time\n{COMMON}\n{body}")
             os.chmod(path, 0o755)
+        self.on_path = os.path.join(self.top, "on-path")
+        os.makedirs(self.on_path)
+        for name in ON_PATH:
+            real = shutil.which(name)
+            path = os.path.join(self.on_path, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(f"#!{sys.executable}\nimport signal, time\n{COMMON}\nREAL = {real!r}\n"
+                        f"NOBODY = {NOBODY!r}\n{ON_PATH_BODY}")
+            os.chmod(path, 0o755)
         self.table = os.path.join(self.stand_ins, "mounts")
         self.apt = os.path.join(self.top, "apt")
         os.makedirs(os.path.join(self.apt, "sources.list.d"))
@@ -221,7 +279,10 @@ class Fresh_Root_Test(unittest.TestCase):
         return [call[1:] for call in found if name is None or call[0] == name]
 
     def environment(self, **extra):
-        return dict(os.environ, FRESH_ROOT_STAND_INS=self.stand_ins, APT_SOURCES_DIR=self.apt, **extra)
+        found = dict(os.environ, FRESH_ROOT_STAND_INS=self.stand_ins, APT_SOURCES_DIR=self.apt, **extra)
+        if any(name in extra for name in ON_PATH_SETTINGS):
+            found["PATH"] = self.on_path + os.pathsep + found["PATH"]
+        return found
 
     def start(self, work, **extra):
         self.output_path = os.path.join(self.top, "output.txt")
@@ -242,11 +303,18 @@ class Fresh_Root_Test(unittest.TestCase):
     def run_script(self, work, **extra):
         return self.finish(self.start(work, **extra))
 
-    def wait_for_step(self):
+    def wait_for_step(self, process):
         started = os.path.join(self.stand_ins, "step.started")
         deadline = time.monotonic() + GUARD
-        while not os.path.exists(started):
-            self.assertLess(time.monotonic(), deadline, "the stand-in step never started")
+        while True:
+            # Looked at before the step's file, so that a run that ended after starting it counts.
+            ended = process.poll() is not None
+            if os.path.exists(started):
+                break
+            if ended or time.monotonic() > deadline:
+                with open(self.output_path, encoding="utf-8") as f:
+                    self.fail(f"the stand-in step never started (the run {'ended' if ended else 'goes on'});"
+                              f" the run said:\n{f.read()}")
             time.sleep(0.05)
         with open(started, encoding="utf-8") as f:
             return int(f.read())
@@ -354,6 +422,43 @@ class Fresh_Root_Test(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(elsewhere, STAMP)))
                 self.assertTrue(os.path.isfile(os.path.join(made_elsewhere, STAMP)))
 
+    def test_an_unfinished_root_it_did_not_leave_is_left_as_it_is(self):
+        made_elsewhere = self.make_earlier_root(os.path.join(self.top, "another work folder"))
+
+        def with_a_file(folder):
+            os.makedirs(folder)
+            with open(os.path.join(folder, "keep.txt"), "w", encoding="utf-8") as f:
+                f.write("mine\n")
+
+        def stamped_elsewhere(folder):
+            os.makedirs(folder)
+            shutil.copyfile(os.path.join(made_elsewhere, STAMP), os.path.join(folder, STAMP))
+
+        def stamped_here_and_more(folder):
+            self.make_earlier_root(os.path.dirname(folder))
+            os.rename(os.path.join(os.path.dirname(folder), "root"), folder)
+
+        rows = [
+            ("a folder with a file of its own", with_a_file),
+            ("a folder with the stamp of a run elsewhere", stamped_elsewhere),
+            ("a root a run here made, renamed", stamped_here_and_more),
+            ("a link to an empty folder", lambda folder: os.symlink(os.path.join(self.top, "empty"), folder)),
+        ]
+        os.makedirs(os.path.join(self.top, "empty"))
+        for what, make in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                os.makedirs(self.work, exist_ok=True)
+                unfinished = os.path.join(self.work, "root.new")
+                make(unfinished)
+                before = sorted(os.listdir(unfinished))
+                status, output = self.run_script(self.work)
+                self.assertEqual(2, status, output)
+                self.assertIn("was not left by this script", output)
+                self.assertEqual([], self.calls())
+                self.assertEqual(before, sorted(os.listdir(unfinished)))
+                self.assertTrue(os.path.isdir(os.path.join(self.top, "empty")))
+
     def test_mounts_are_found_and_undone_in_paths_with_spaces_tabs_and_backslashes(self):
         for name in ["work folder", "a tab\t, a backslash\\040 and a\nline break"]:
             with self.subTest(repr(name)):
@@ -401,7 +506,7 @@ class Fresh_Root_Test(unittest.TestCase):
                 self.set_table([])
                 self.reset_stand_ins()
                 process = self.start(self.work, **extra)
-                step = self.wait_for_step()
+                step = self.wait_for_step(process)
                 process.send_signal(sent)
                 status, output = self.finish(process)
                 self.assertEqual(expected, status, output)
@@ -435,6 +540,7 @@ class Fresh_Root_Test(unittest.TestCase):
                     self.assertIn('title reached: log.txt line "1234 Enter Screen_Title"', output)
                     self.assert_unmounted()
                 self.assertEqual([["tests ignore"]], [call for call in self.calls("chroot") if call[0] == "tests ignore"])
+                self.assertEqual([["tests hold"]], [call for call in self.calls("chroot") if call[0] == "tests hold"])
                 debootstrap = self.calls("debootstrap")[-1]
                 self.assertEqual(["--variant=minbase", "bookworm", self.new_root, "http://mirror.example/debian"],
                                  debootstrap)
@@ -489,6 +595,220 @@ class Fresh_Root_Test(unittest.TestCase):
                     self.assertEqual([], self.calls())
                     self.assertEqual([], os.listdir(self.work))
 
+    def test_a_link_another_user_planted_on_the_way_to_the_work_folder_is_refused(self):
+        if not another_user_can_be_played():
+            self.skipTest("only root can act as another user")
+        # User 65534 must reach the sticky folder to plant links in it, as in /tmp.
+        os.chmod(self.top, 0o755)
+        sticky = os.path.join(self.top, "sticky")
+        os.makedirs(sticky)
+        os.chmod(sticky, 0o1777)
+        def planted(roots, at):
+            subprocess.run(NOBODY + ["ln", "-s", "--", roots, at], check=True)
+
+        def the_name(roots, mark):
+            planted(roots, os.path.join(sticky, mark))
+            return os.path.join(sticky, mark), {}
+
+        def on_the_way(roots, mark):
+            planted(roots, os.path.join(sticky, mark))
+            return os.path.join(sticky, mark, "work"), {}
+
+        def own_link_to_a_planted_one(roots, mark):
+            planted(roots, os.path.join(sticky, mark))
+            os.symlink(os.path.join(sticky, mark), os.path.join(self.top, mark))
+            return os.path.join(self.top, mark), {}
+
+        def planted_as_the_run_makes_it(roots, mark):
+            at = os.path.join(sticky, mark)
+            return at, {"STAND_IN_PLANT_AT": at, "STAND_IN_PLANT_TO": roots}
+
+        def put_aside_once_looked_at(roots, mark):
+            at = os.path.join(sticky, mark)
+            subprocess.run(NOBODY + ["mkdir", "--", at], check=True)
+            return at, {"STAND_IN_SWAP_AT": at, "STAND_IN_SWAP_TO": roots}
+
+        def own_link_in(owner, mode):
+            def make(roots, mark):
+                folder = os.path.join(self.top, mark)
+                os.makedirs(folder)
+                os.symlink(roots, os.path.join(folder, "link"))
+                os.chown(folder, owner, owner)
+                os.chmod(folder, mode)
+                return os.path.join(folder, "link"), {}
+            return make
+
+        # How a name is made to lead into a folder of root's (given that folder and a name of the
+        # row's own), and what the run says.
+        rows = [
+            ("the name itself, a link another user planted", the_name, "a link that belongs to user 65534"),
+            ("a folder on the way, a link another user planted", on_the_way, "a link that belongs to user 65534"),
+            ("a link the running user made, leading to a planted one", own_link_to_a_planted_one,
+             "a link that belongs to user 65534"),
+            ("a link planted as the run makes the folder", planted_as_the_run_makes_it,
+             "a link that belongs to user 65534"),
+            ("another user's folder, put aside for a link once looked at", put_aside_once_looked_at,
+             "which was changed as the run entered it"),
+            # The running user's own links, in folders where another user could change them at will.
+            ("a link of the running user's in another user's folder", own_link_in(65534, 0o755),
+             "which belongs to user 65534"),
+            ("a link of the running user's in a folder all may write", own_link_in(0, 0o777),
+             "which is writable by other users and not sticky"),
+        ]
+        for number, (what, lead, said) in enumerate(rows):
+            with self.subTest(what):
+                # A folder of root's, where a run must write nothing.
+                roots = os.path.join(self.top, f"roots own {number}")
+                os.makedirs(os.path.join(roots, "work"))
+                with open(os.path.join(roots, "keep.txt"), "w", encoding="utf-8") as f:
+                    f.write("root's\n")
+                given, extra = lead(roots, f"row {number}")
+                self.set_table([])
+                self.reset_stand_ins()
+                status, output = self.run_script(given, **extra)
+                self.assertEqual(2, status, output)
+                self.assertIn("refused: the work folder", output)
+                self.assertIn(said, output)
+                self.assertEqual([], self.calls())
+                self.assertEqual(["keep.txt", "work"], sorted(os.listdir(roots)))
+                self.assertEqual([], os.listdir(os.path.join(roots, "work")))
+
+        # The same link made by the running user leads the run where it points.
+        self.work = os.path.join(self.top, "target of its own")
+        os.makedirs(self.work)
+        os.symlink(self.work, os.path.join(sticky, "its own"))
+        self.set_table([])
+        self.reset_stand_ins()
+        status, output = self.run_script(os.path.join(sticky, "its own"))
+        self.assertEqual(0, status, output)
+        self.assertIn("passed: the README's commands", output)
+        self.assertTrue(os.path.isfile(os.path.join(self.work, "test.log")))
+
+    def test_after_a_pass_only_a_root_stamped_by_this_run_is_removed(self):
+        made_elsewhere = self.make_earlier_root(os.path.join(self.top, "another work folder"))
+
+        def stamped_by_another_run(root):
+            shutil.copytree(made_elsewhere, root, symlinks=True)
+
+        def stamped_by_this_run_but_moved(root):
+            os.makedirs(root)
+            shutil.copyfile(os.path.join(os.path.dirname(root), "root.moved", STAMP), os.path.join(root, STAMP))
+            os.rename(os.path.join(os.path.dirname(root), "root.moved"), os.path.join(root, "moved in"))
+
+        # While the tests run, the run's root is moved away and another put in its place.
+        rows = [
+            ("a root stamped by another run", stamped_by_another_run, False),
+            ("a folder with no stamp", os.makedirs, False),
+            ("this run's root, moved into another folder stamped alike", stamped_by_this_run_but_moved, True),
+        ]
+        for what, make, removed in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                self.set_table([])
+                self.reset_stand_ins()
+                process = self.start(self.work, STAND_IN_TESTS="wait")
+                self.wait_for_step(process)
+                os.rename(self.new_root, os.path.join(self.work, "root.moved"))
+                make(self.new_root)
+                with open(os.path.join(self.new_root, "keep.txt"), "w", encoding="utf-8") as f:
+                    f.write("mine\n")
+                self.let_step_go_on()
+                status, output = self.finish(process)
+                self.assertEqual(0, status, output)
+                self.assertIn("passed: the README's commands", output)
+                self.assert_unmounted()
+                if removed:
+                    self.assertFalse(os.path.lexists(self.new_root), output)
+                else:
+                    self.assertTrue(os.path.isfile(os.path.join(self.new_root, "keep.txt")), output)
+                    self.assertIn("the root is kept for a look", output)
+
+    def test_a_signal_as_the_root_is_made_leaves_no_root_without_its_stamp(self):
+        # The run is stopped around each command that makes the root and then sent the signal, which
+        # lands as that command ends. The next run in the folder goes on, and leaves no folder behind.
+        rows = [(f"{sent.name} {at}", sent, at)
+                for at in ("mkdir after", "mv before", "mv after")
+                for sent in (signal.SIGTERM, signal.SIGKILL)]
+        for what, sent, at in rows:
+            with self.subTest(what):
+                self.work = os.path.join(self.top, what)
+                self.set_table([])
+                self.reset_stand_ins()
+                process = self.start(self.work, STAND_IN_HOLD=at, STAND_IN_WORK=self.work)
+                step = self.wait_for_step(process)
+                process.send_signal(sent)
+                self.let_step_go_on()
+                status, output = self.finish(process)
+                self.assertEqual(143 if sent == signal.SIGTERM else -signal.SIGKILL, status, output)
+                # The held command ends once let go; the run's lock goes with it.
+                deadline = time.monotonic() + GUARD
+                while not is_gone(step):
+                    self.assertLess(time.monotonic(), deadline, f"the held command {step} lives on")
+                    time.sleep(0.05)
+                self.assertEqual([], self.calls("debootstrap"))
+                if os.path.lexists(self.new_root):
+                    with open(os.path.join(self.new_root, STAMP), encoding="utf-8") as f:
+                        self.assertEqual(STAMP_TEXT, f.readline())
+                self.reset_stand_ins()
+                status, output = self.run_script(self.work)
+                self.assertEqual(0, status, output)
+                self.assertIn("passed: the README's commands", output)
+                self.assertEqual([], [name for name in os.listdir(self.work)
+                                      if os.path.isdir(os.path.join(self.work, name))])
+
+    def test_two_runs_in_one_work_folder_refuse_each_other(self):
+        link = os.path.join(self.top, "link to the work folder")
+        os.symlink(self.work, link)
+        process = self.start(self.work, STAND_IN_TESTS="wait")
+        self.wait_for_step(process)
+        with open(os.path.join(self.new_root, STAMP), encoding="utf-8") as f:
+            stamp = f.read()
+        before = self.calls()
+        holder = self.output
+        for what, given in [("by the same name", self.work), ("through a link", link)]:
+            with self.subTest(what):
+                second_path = os.path.join(self.top, "second.txt")
+                with open(second_path, "w", encoding="utf-8") as second:
+                    status = subprocess.run(["bash", SCRIPT, given], stdout=second, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, env=self.environment(STAND_IN_TESTS="fail"),
+                                            timeout=GUARD).returncode
+                with open(second_path, encoding="utf-8") as f:
+                    output = f.read()
+                self.assertEqual(2, status, output)
+                self.assertIn("refused: another run is working in", output)
+                self.assertEqual(before, self.calls())
+                with open(os.path.join(self.new_root, STAMP), encoding="utf-8") as f:
+                    self.assertEqual(stamp, f.read())
+        self.output = holder
+        self.let_step_go_on()
+        status, output = self.finish(process)
+        self.assertEqual(0, status, output)
+        self.assertFalse(os.path.lexists(self.new_root), output)
+        # With the first run over, the folder is free again.
+        self.reset_stand_ins()
+        status, output = self.run_script(self.work)
+        self.assertEqual(0, status, output)
+
+    def test_a_name_that_leads_to_no_folder_is_refused(self):
+        os.symlink("round b", os.path.join(self.top, "round a"))
+        os.symlink("round a", os.path.join(self.top, "round b"))
+        with open(os.path.join(self.top, "a file"), "w", encoding="utf-8") as f:
+            f.write("not a folder\n")
+        rows = [
+            ("links that lead round in a circle", "round a", "passes through more than 40 links"),
+            ("a file", "a file", "which is no folder"),
+            ("a file on the way", os.path.join("a file", "work"), "which is no folder"),
+        ]
+        for what, given, said in rows:
+            with self.subTest(what):
+                status, output = self.run_script(os.path.join(self.top, given))
+                self.assertEqual(2, status, output)
+                self.assertIn("refused: the work folder", output)
+                self.assertIn(said, output)
+                self.assertEqual([], self.calls())
+                with open(os.path.join(self.top, "a file"), encoding="utf-8") as f:
+                    self.assertEqual("not a folder\n", f.read())
+
     def test_a_work_folder_renamed_mid_run_with_a_link_in_its_place_leads_the_run_nowhere_else(self):
         other = os.path.join(self.top, "other")
         other_root = self.make_earlier_root(other)
@@ -505,7 +825,7 @@ class Fresh_Root_Test(unittest.TestCase):
                 self.set_table([])
                 self.reset_stand_ins()
                 process = self.start(self.work, **extra)
-                self.wait_for_step()
+                self.wait_for_step(process)
                 os.rename(self.work, moved)
                 os.symlink(other, self.work)
                 # The kernel names a mount by where its folder is now: the run's mounts moved with it.
@@ -560,7 +880,7 @@ class Fresh_Root_Test(unittest.TestCase):
                     extra["STAND_IN_TESTS"] = "hang"
                 process = self.start(self.work, **extra)
                 if sent is not None:
-                    step = self.wait_for_step()
+                    step = self.wait_for_step(process)
                     namespace = os.readlink(f"/proc/{step}/ns/mnt")
                     self.assertNotEqual(os.readlink("/proc/self/ns/mnt"), namespace)
                     self.assertNotEqual(os.readlink("/proc/self/ns/pid"), os.readlink(f"/proc/{step}/ns/pid"))

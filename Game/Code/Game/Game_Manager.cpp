@@ -36,6 +36,7 @@
 #include "Localization/Tag_DB.h"
 #include "Game/Arcade_Score.h"
 #include "Game/Overlay/Menu_Layers.h"
+#include "Scenery/Screen_Quad.h"
 #include "Network/Network.h"
 #include "Network/Lockstep/Controller_Buffer.h"
 #include "Network/Lockstep/Input_Frame_Controller.h"
@@ -75,6 +76,8 @@ constexpr u32 Camera_Id_2 = 1200837584u;
 // The black quad is held for 31 steps, then fades over 10.
 constexpr u32 Black_Quad_Hold_Steps = 30;
 constexpr float Black_Quad_Fade_Step = 0.1f;
+// The black quad draws in the menu layer of the tutorial popups.
+constexpr s32 Black_Quad_View = 6;
 // The bullet and particle view box's margin and the viewport windows' scale.
 constexpr float View_Margin = 2.0f;
 constexpr float Viewport_Scale = 1.1f;
@@ -139,6 +142,10 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
         mixer->Set_Music_Mode(Music_Mode_Game, false);
     if (Screen_Transition* overlay = Get_Screen_Transition())
         overlay->Start_Effect(1, true, true);
+    // Over the game, under the menus' own layers: it holds the picture black while a room's or a
+    // chapter's start page shows, and fades the level in after.
+    Create_Menu_Layer_Full_Screen_Quad(m_black_quad, Black_Quad_View, JQZ_Core_Dec_2005::Generate_MiniMD5("BLACK"),
+                                       0.0f, Menu_Quad_Render_Slot);
     // The user interface makes the HUD and effects; without one the game shows nothing.
     if (Session_Presentation* presentation = Get_Session_Presentation()) {
         presentation->Create_Hud(m_hud, params.Is_Coop());
@@ -548,9 +555,11 @@ void Game_Manager::On_Level_Started()
     if (m_world_topology->Get_Coop_Room_Index(m_transition.m_level_id) >= 0) {
         Pause();
         m_screen_request = 1;
+        Set_Black_Quad(1.0f, 0);
     } else if (Is_Arcade() && m_arcade_chapter_started) {
         Pause();
         m_screen_request = 2;
+        Set_Black_Quad(1.0f, 0);
     }
     m_arcade_chapter_started = false;
     m_arcade_score->Set_Time_Limit(Current_Time_Limit());
@@ -836,7 +845,15 @@ void Game_Manager::Update_Black_Quad()
     if (m_black_quad_steps <= Black_Quad_Hold_Steps)
         ++m_black_quad_steps;
     else
-        m_black_quad_alpha = std::clamp(m_black_quad_alpha - Black_Quad_Fade_Step, 0.0f, 1.0f);
+        Set_Black_Quad(std::clamp(m_black_quad_alpha - Black_Quad_Fade_Step, 0.0f, 1.0f), m_black_quad_steps);
+}
+
+void Game_Manager::Set_Black_Quad(float alpha, u32 steps)
+{
+    m_black_quad_alpha = alpha;
+    m_black_quad_steps = steps;
+    if (m_black_quad)
+        m_black_quad->Set_Alpha(alpha);
 }
 
 void Game_Manager::Update_Presence_And_Saves(Save* save)

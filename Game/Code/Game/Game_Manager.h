@@ -49,6 +49,9 @@ class Proto_Pool;
 class Tutorial_Popups;
 class World_Topology;
 struct Player_Input_Frame;
+namespace JQZ_Ombrelite_Jul_2007 {
+class Screen_Quad;
+}
 
 /// The game's states, levels and save data. One instance (Get), made by the game screen.
 class Game_Manager : private System_Event_Handler<Transition_Record>,
@@ -209,7 +212,7 @@ public:
     Death_State_Machine& Get_Death_State_Machine() { return m_death_state_machine; }
     /// The black quad's alpha and fade-step counter (a level start with an intro sets 1 and 0).
     float Get_Black_Quad_Alpha() const { return m_black_quad_alpha; }
-    void Set_Black_Quad(float alpha, JQZ_ORVO::u32 steps) { m_black_quad_alpha = alpha; m_black_quad_steps = steps; }
+    void Set_Black_Quad(float alpha, JQZ_ORVO::u32 steps);
 
     // Level_Flow_Host
     Transition_Obj* Find_Transition_Obj(JQZ_ORVO::u32 item_id) override;
@@ -348,6 +351,7 @@ private:
     JQZ_ORVO::u32 m_challenge_teleporter[2] = {};
     JQZ_ORVO::u32 m_teleporter_activation[2] = {};
     JQZ_ORVO::u32 m_menu_request[2] = {};
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_black_quad;
     float m_black_quad_alpha = 0.0f;
     JQZ_ORVO::u32 m_black_quad_steps = 0;
     JQZ_ORVO::s32 m_screen_request = 0;

@@ -6,6 +6,7 @@
 
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -410,6 +411,29 @@ void Place_On_Teleport_Station(Game_Manager& game)
     players->Set_Spawn_Pos(station->Get_Position(), 1);
 }
 
+// Back from a challenge room: the players come out of the teleporter that sent them in. The
+// teleport is used up either way.
+void Place_On_Challenge_Teleporter(Game_Manager& game)
+{
+    Transition_Record& transition = game.Get_Transition();
+    const u32 teleporter_id = transition.m_target_portal_id;
+    Entity_Manager* entities = game.Get_Entity_Manager();
+    Player_Manager* players = game.Get_Player_Manager();
+    Entity_Base* teleporter = teleporter_id != 0 && entities != nullptr
+                                  ? entities->Find_Entity_By_Item_Id(Challenge_Teleporter::type_id, teleporter_id)
+                                  : nullptr;
+    if (teleporter != nullptr && players != nullptr)
+        players->Set_Spawn_Pos(teleporter->Get_Position(), 1);
+    else
+        JQZ_LOG_WARNING("Job_Player_Init: no challenge teleporter has the id 0x%08X; the level's entry is used",
+                        teleporter_id);
+    transition.m_target_portal_id = 0;
+    Ref_Ptr<Save_Game_Data> save;
+    game.Get_Save_Game(save);
+    if (save)
+        save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{0, 0}});
+}
+
 } // namespace
 
 void Job_Player_Init::Start()
@@ -420,12 +444,8 @@ void Job_Player_Init::Start()
     const bool session_spawn = m_game.Was_Session_Spawn_Used();
     if (!session_spawn && m_game.Get_Transition().m_type == Transition_Type::checkpoint_reset)
         m_game.Set_Pending_Checkpoint(0, true);
-    if (!session_spawn && m_game.Get_Transition().m_type == Transition_Type::leave_challenge) {
-        Ref_Ptr<Save_Game_Data> save;
-        m_game.Get_Save_Game(save);
-        save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{0, 0}});
-        m_game.Get_Transition().m_target_portal_id = 0;
-    }
+    if (!session_spawn && m_game.Get_Transition().m_type == Transition_Type::leave_challenge)
+        Place_On_Challenge_Teleporter(m_game);
     const u32 type = m_game.Get_Transition().m_type;
     // Through a gate: the gate the players come out of is the checkpoint saved to disk.
     if (!session_spawn && type == Transition_Type::door && m_game.Get_Transition().m_target_portal_id != 0)

@@ -308,7 +308,9 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
             Player_Actor* player = players->Get_Player(i);
             if (player == nullptr)
                 continue;
+            // Hashing looks and touches nothing: the player's visit publishes no statistic here.
             Entity_State_Visitor visitor(nullptr, 0, Player_Owner_Base + i, true, this);
+            visitor.m_gather_only = true;
             player->Visit_State(visitor);
             const u8* progress = reinterpret_cast<const u8*>(&player->Get_Progress());
             for (const Progress_Slice& slice : Progress_Slices)
@@ -316,10 +318,8 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
         }
     }
     if (entities != nullptr) {
-        const Fast_Random& random = entities->Get_Random();
-        const u32 cursor[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
-        // A generator of a seed below 256 is its cursor alone.
-        Record(Random_Owner, random_cursor, cursor, random.Get_Key() != 0 ? sizeof cursor : 4, 0);
+        const u32 cursor = entities->Get_Random().Get_Cursor();
+        Record(Random_Owner, random_cursor, &cursor, sizeof cursor, 0);
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);

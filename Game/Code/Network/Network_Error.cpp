@@ -67,6 +67,11 @@ static_assert(Text_Name_Count == 51, "codes 0 to 50 have a row");
 
 } // namespace
 
+const char* Network_Error::Get_Name() const
+{
+    return m_code < Text_Name_Count ? Text_Names[m_code] : nullptr;
+}
+
 s32 Network_Error::Get_Text_Id() const
 {
     // The string ids are found once by name: the table cannot then drift from the id list.

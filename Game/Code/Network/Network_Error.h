@@ -37,6 +37,8 @@ public:
     bool Is_None() const { return m_code == ok; }
     JQZ_ORVO::u32 Get_Code() const { return m_code; }
 
+    /// The name of the code's text (its tag); null for 42 to 44 and every code above 50.
+    const char* Get_Name() const;
     /// The string id of the code's text; -1 for 42 to 44 and every code above 50.
     JQZ_ORVO::s32 Get_Text_Id() const;
     /// The code's text in the current language, markup expanded ("MISSING_FROM_DB!" without one).

@@ -156,7 +156,7 @@ TEST(Coop_Resume_Run_Test, The_Goodbye_Of_A_Host_That_Gave_Up_Reaches_The_Partne
     // that had dropped.
     EXPECT_NE(std::string::npos, host_log.find(Coop_Link_Dropped)) << Lines_With(host_log, "Online");
     ASSERT_TRUE(ended) << "the client never ended its game:\n" << Lines_With(client_log, "Online");
-    const std::string host_left = error_screen + std::to_string(Network_Error::host_left);
+    const std::string host_left = error_screen + Network_Error(Network_Error::host_left).Get_Name();
     bool told = false;
     for (const auto& line : Stamped_Lines(client_log))
         told = told || line.second == host_left;

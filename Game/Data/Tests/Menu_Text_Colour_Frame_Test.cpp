@@ -1,6 +1,7 @@
 // The menu font's colours as the real program draws them: its effect doubles a text's colour, so
-// the ordinary grey (0.5) is white, the selected line's gold is bright and a line not selected is a
-// dim amber. Captured on the settings page with its third line selected.
+// the ordinary grey (0.5) is white and the selected line's gold is bright; a line not selected, a
+// dim amber doubled, is raised (its hue kept) to read on the dark panel. Captured on the settings
+// page with its third line selected.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -75,10 +76,12 @@ TEST(Menu_Text_Colour_Frame_Test, The_Font_Draws_Its_Colours_At_Twice_Their_Valu
     EXPECT_GT(gold.r, gold.g);
     EXPECT_GT(gold.g, gold.b + 60);
 
-    // A line not selected: (0.32, 0.21, 0.04) at 0.9 alpha, doubled: about (150, 100, 25) on the panel.
+    // A line not selected: (0.32, 0.21, 0.04) at 0.9 alpha, doubled and raised to a light of 0.37 of
+    // white's, opaque: about (223, 148, 31), an amber still, darker than the gold.
     const Rgb amber = Brightest(*image, Other_Lines, 0);
-    EXPECT_GE(amber.r, 125) << amber.r << " " << amber.g << " " << amber.b;
-    EXPECT_LE(amber.r, 175) << amber.r << " " << amber.g << " " << amber.b;
+    EXPECT_GE(amber.r, 200) << amber.r << " " << amber.g << " " << amber.b;
+    EXPECT_LE(amber.r, 240) << amber.r << " " << amber.g << " " << amber.b;
+    EXPECT_LT(amber.g + 25, gold.g) << amber.r << " " << amber.g << " " << amber.b;
     EXPECT_NEAR(0.66, double(amber.g) / amber.r, 0.12);
     EXPECT_LT(amber.b, amber.g / 2);
     SDL_FreeSurface(image);

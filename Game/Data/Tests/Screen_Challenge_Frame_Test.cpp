@@ -1,5 +1,6 @@
 // The challenge begin screen as the real program draws it: started in the quarry's trial, the game
-// pauses and shows the trial's description over the menus' veil on the level, with no panel.
+// pauses and shows the trial's description over the menus' veil, with no panel, the level held
+// black behind it until play has run a moment.
 #include "Menu_Frame_Fixture.h"
 
 #include <algorithm>
@@ -91,4 +92,40 @@ TEST_F(Screen_Challenge_Frame_Test, A_Trial_Begins_With_Its_Description_Over_The
     EXPECT_GT(Count_In(Is_Ink, -1.0, 1.0, -0.3, 0.1), 20) << "no description of the trial";
     EXPECT_EQ(0, Count_In(Is_Ink, -1.0, 1.0, -0.5, -0.34)) << "text between the description and the prompt";
     EXPECT_GT(Count_In(Is_Ink, -1.1, 1.1, -0.72, -0.58), 20) << "no prompt to go on";
+}
+
+// Past its description the trial's level comes in from black: a moment after play runs again the
+// picture is still black, and a little later the level shows.
+TEST_F(Screen_Challenge_Frame_Test, After_Its_Description_A_Trial_Fades_In_From_Black)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string held = m_run.Dir() + "/held.bmp", clear = m_run.Dir() + "/clear.bmp";
+    Program_Run::Options options;
+    options.paced = true;
+    options.skip_level_waits = true;
+    options.environment = {{"TESSERY_CAPTURE_KEYS", "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Game,Capture=" +
+                                                        held + ":1,Capture=" + clear + ":45"},
+                           {"TESSERY_CAPTURE_FRAMES", "5"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/last.bmp"}};
+    options.arguments.push_back("-startup_level:levels.quarry_trial");
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    // The level's middle, clear of the HUD along the picture's edges.
+    const auto lit = [](const Rgb& c) { return c.r > 0x18 || c.g > 0x18 || c.b > 0x18; };
+    const struct {
+        const char* path;
+        bool black;
+    } frames[] = {{held.c_str(), true}, {clear.c_str(), false}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.path);
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+        m_pixels = Testing::Load_Capture(f.path);
+        ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+        const int shown = Count_In(lit, -1.2, 1.2, -0.4, 0.5);
+        if (f.black)
+            EXPECT_EQ(0, shown) << "the level shows through";
+        else
+            EXPECT_GT(shown, 2000) << "the level is still dark";
+    }
 }

@@ -191,7 +191,8 @@ Drawn_Text Read_Text_Node(Font_Object& node, const Built_Font& font)
                 text.text += ' ';
         }
         line = std::max(line, glyph.y1 - glyph.y0);
-        text.text += font.Character_At(a.uv[0], b.uv[1]);
+        text.characters.push_back(font.Character_At(a.uv[0], b.uv[1]));
+        text.text += text.characters.back();
         text.glyphs.push_back(glyph);
     }
     lock.Set_Vertex_Range(data.first, data.count);

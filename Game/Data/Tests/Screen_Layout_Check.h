@@ -37,6 +37,8 @@ constexpr float Panel_Margin = 3.0f * 2.0f / 360.0f;
 struct Drawn_Text {
     std::string text;
     std::vector<Rect> glyphs;
+    /// Each glyph's character as text reads it ("{n}" for a button's picture).
+    std::vector<std::string> characters;
     Rect bounds;
     /// The highest alpha its glyphs are drawn with.
     float alpha = 0.0f;

@@ -2,12 +2,15 @@
 // the in-process frame over the built data, and each text they laid out this step is read back from
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
 // starts on the screen's panel stays on it clear of its edges (as does the settings' brightness chart),
-// and no glyph of one text covers a glyph of another.
+// and no glyph of one text covers a glyph of another. The first pages' texts are also measured in the
+// real program's frames against the pixels behind them.
 #include "Frame_Fixture.h"
+#include "Frame_Pixels.h"
 #include "Game_Services.h"
 #include "Key_Chart.h"
 #include "Picture_Painter.h"
 #include "Platform_Test_Support.h"
+#include "Program_Run.h"
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
@@ -45,6 +48,8 @@
 #include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
 #include "Network/Network_Error.h"
+#include "Network/Rankings/Online_Rankings_Tessery.h"
+#include "Network/Rankings/Tests/Scripted_Rankings.h"
 #include "Render/Font_Object.h"
 #include "Render/Font_Record.h"
 #include "SDL_Platform/SDL_Platform.h"
@@ -65,6 +70,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +148,30 @@ private:
     } m_subsystem;
     vzn::test::Virtual_Pad m_pad;
 };
+
+// Where a colon of French text follows a letter straight (French sets a no-break space before its
+// colon): the letters before each such colon, "" when there is none.
+std::string French_Colons_After_A_Letter(const std::string& text)
+{
+    std::string found;
+    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+        // The code point before the colon, read back over its continuation bytes.
+        size_t start = at;
+        while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start == 0)
+            continue;
+        --start;
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        u32 code = byte(start);
+        if (code >= 0xC0 && at - start == 2)
+            code = (code & 0x1F) << 6 | (byte(start + 1) & 0x3F);
+        const bool letter = (code < 0x80 && std::isalpha(int(code))) || (code >= 0xC0 && code <= 0x24F && code != 0xD7 && code != 0xF7);
+        if (letter)
+            found += (found.empty() ? "\"" : ", \"") + text.substr(start > 8 ? start - 8 : 0, at + 1 - (start > 8 ? start - 8 : 0)) + "\"";
+    }
+    return found;
+}
 
 // The text without its spaces, the no-break space (drawn as a space) among them.
 std::string Without_Spaces(std::string text)
@@ -249,6 +279,12 @@ protected:
                 panels.push_back(panel);
         for (const std::string& problem : Layout_Check::Problems(texts, panels, scrolling))
             ADD_FAILURE() << m_language << ", " << where << " (" << Top()->Get_Name() << "): " << problem;
+        for (const Layout_Check::Drawn_Text& text : texts) {
+            if (m_language == "French") {
+                EXPECT_EQ("", French_Colons_After_A_Letter(text.text))
+                    << where << " (" << Top()->Get_Name() << "): no no-break space before a colon in \"" << text.text << "\"";
+            }
+        }
         m_checked_texts += texts.size();
     }
 
@@ -347,6 +383,51 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
         }
     }
     EXPECT_GT(m_checked_texts, 100u);
+}
+
+// The texts the code joins from a label, a colon and a value read in French with the no-break space
+// before the colon, as French texts of the data do: every place's title (chapter and place), every
+// leaderboard's title, the settings' lines and the leaderboards' filter line.
+TEST_F(Screen_Layout_Test, French_Labels_Joined_To_A_Value_Set_A_No_Break_Space_Before_The_Colon)
+{
+    Language(3);
+    ASSERT_EQ("French", m_language);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
+    ASSERT_GT(levels.Size(), 5u);
+    u32 joined = 0;
+    for (const Level_List_Item& level : levels) {
+        char title[256];
+        Menu_Place_Title(title, sizeof(title), *topology, level.m_level_id);
+        EXPECT_EQ("", French_Colons_After_A_Letter(title)) << title;
+        joined += std::strstr(title, "\xC2\xA0: ") != nullptr;
+    }
+    EXPECT_GT(joined, 5u) << "the chapters' places are titled with their chapter";
+    for (s32 board = 0; board < Leaderboard_Count; ++board) {
+        const std::string title = Get_Leaderboard_Title_In_Language(board, Languages::g_language_table[3].key);
+        EXPECT_NE(std::string::npos, title.find("\xC2\xA0: ")) << title;
+        EXPECT_EQ("", French_Colons_After_A_Letter(title)) << title;
+    }
+    // The settings' lines and the leaderboards' filter, as the pages draw them (checked by Check):
+    // read back from the glyphs, the no-break space is the gap of a space before the colon.
+    const auto drawn_with_colon = [&](const char* start) {
+        u32 n = 0;
+        for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+            n += text.text.rfind(start, 0) == 0 && text.text.find(" :") != std::string::npos;
+        return n;
+    };
+    Show(Create_Screen_Settings());
+    Check("the settings");
+    EXPECT_EQ(1u, drawn_with_colon("Musique")) << "the music's line";
+    EXPECT_EQ(1u, drawn_with_colon("R\xC3\xA9solution"));
+    // A board with rows, so that the page shows it with its filter.
+    Scripted_Rankings rankings;
+    rankings.boards[0] = Scripted_Rankings::Make_Rows(3);
+    Show(Ref_Ptr<Menu_Screen>(new Screen_Leaderboards));
+    Steps(60);
+    Check("the leaderboards");
+    EXPECT_EQ(1u, drawn_with_colon("Afficher")) << "the filter's line";
+    Back_To_First();
 }
 
 // How to play draws each page's title and contents as the data give them, nothing added, and the
@@ -611,6 +692,74 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
         EXPECT_TRUE(found_1) << "no cell shows picture " << glyph_1;
     }
     EXPECT_GT(checked, 25u);
+}
+
+// Each prompt shows one button, in the second style's picture and the first's: the button whose
+// first-style picture the prompt shows has the prompt's second-style picture, in the prompts' table
+// and on the controls page's labels, and no other button a prompt names looks like it there. (The
+// cross's directions are prompted only by the moves, which show the cross's own pictures.) The
+// chart's cell of the left stick's button shows that button, not the left shoulder beside Shield.
+TEST_F(Screen_Layout_Test, Every_Prompt_Shows_One_Button_In_Both_Styles)
+{
+    Language(1);
+    const auto is_direction = [](s32 button) { return button >= s32(Pad_Dpad_Up) && button <= s32(Pad_Dpad_Right); };
+    std::vector<Button_Prompt::Prompt_Text> prompts = Button_Prompt::Get_Prompt_Texts();
+    u32 checked = 0;
+    for (const Button_Prompt::Prompt_Text& text : prompts) {
+        if (text.bit == Help_Move || text.bit == Help_Change || text.bit == Help_Move_Up_Down ||
+            text.bit == Help_Move_Left_Right)
+            continue;
+        const std::string line = Drawn_Prompt_Line(Help_Low(text.bit), Help_High(text.bit));
+        SCOPED_TRACE(line);
+        u32 glyph_1 = 0, glyph_0 = 0;
+        ASSERT_EQ(2, std::sscanf(line.c_str(), "{%u}/{%u}", &glyph_1, &glyph_0));
+        s32 button = -1;
+        for (s32 b = 0; b < s32(Controller_Value_Count) && button < 0; ++b)
+            if (!is_direction(b) && Picture_Gen::Same_Button_Picture(u32(Button_Prompt::Get_Button_Glyph(b, 0)), glyph_0))
+                button = b;
+        ASSERT_GE(button, 0) << "the first style's picture " << glyph_0 << " is a button's";
+        ++checked;
+        EXPECT_TRUE(Picture_Gen::Same_Button_Picture(u32(Button_Prompt::Get_Button_Glyph(button, 1)), glyph_1))
+            << "button " << button << " is " << Button_Prompt::Get_Button_Glyph(button, 1) << " in the second style";
+        const s32 labelled = Button_Label_Mapping::Find_Button_Glyph(button, 1);
+        if (labelled >= 0) {
+            EXPECT_TRUE(Picture_Gen::Same_Button_Picture(u32(labelled), glyph_1))
+                << "the controls page labels button " << button << " with " << labelled;
+        }
+        for (s32 other = 0; other < s32(Controller_Value_Count); ++other) {
+            if (other == button || is_direction(other))
+                continue;
+            for (const s32 picture : {Button_Prompt::Get_Button_Glyph(other, 1), Button_Label_Mapping::Find_Button_Glyph(other, 1)}) {
+                EXPECT_FALSE(picture >= 0 && Picture_Gen::Same_Button_Picture(u32(picture), glyph_1))
+                    << "button " << other << "'s picture " << picture << " looks like " << glyph_1;
+            }
+        }
+    }
+    EXPECT_GT(checked, 30u);
+
+    const Picture_Gen::Key_Chart chart = Read_Key_Chart();
+    const auto cell = [&](const char* name) {
+        for (const Picture_Gen::Key_Chart_Row& row : chart.cells)
+            if (row.name == name)
+                return row;
+        ADD_FAILURE() << "no cell " << name;
+        return Picture_Gen::Key_Chart_Row{};
+    };
+    // Each cell of the chart shows one button in both styles too, as the prompts or the labels give it.
+    const auto alike = [](s32 picture, u32 shown) { return picture >= 0 && Picture_Gen::Same_Button_Picture(u32(picture), shown); };
+    for (const Picture_Gen::Key_Chart_Row& row : chart.cells) {
+        bool one_button = false;
+        for (s32 b = 0; b < s32(Controller_Value_Count); ++b)
+            one_button |= (alike(Button_Prompt::Get_Button_Glyph(b, 0), row.glyph_0) ||
+                           alike(Button_Label_Mapping::Find_Button_Glyph(b, 0), row.glyph_0)) &&
+                          (alike(Button_Prompt::Get_Button_Glyph(b, 1), row.glyph_1) ||
+                           alike(Button_Label_Mapping::Find_Button_Glyph(b, 1), row.glyph_1));
+        EXPECT_TRUE(one_button) << row.name << ": " << row.glyph_1 << "/" << row.glyph_0 << " are two buttons";
+    }
+    const Picture_Gen::Key_Chart_Row thumb = cell("KeysLeftThumb"), shoulder = cell("PS3LeftShoulder");
+    EXPECT_TRUE(Picture_Gen::Same_Button_Picture(u32(Button_Prompt::Get_Button_Glyph(Pad_Left_Thumb, 1)), thumb.glyph_1));
+    EXPECT_FALSE(Picture_Gen::Same_Button_Picture(shoulder.glyph_1, thumb.glyph_1)) << "the stick's button is no shoulder";
+    EXPECT_FALSE(Picture_Gen::Same_Button_Picture(shoulder.glyph_0, thumb.glyph_0));
 }
 
 // Both controls pages fit their picture into the "Controller" page's box, the only one the screen
@@ -1147,3 +1296,216 @@ TEST_F(Screen_Layout_Test, The_Menu_Font_Draws_Every_Character_Of_The_Texts)
     EXPECT_NE(question, JQZ_Ombrelite_Jul_2007::Find_Glyph(font, 0x153));
     EXPECT_GT(checked, 50000u);
 }
+
+namespace {
+
+// The pages a player meets first, as the real program draws them at one size in one language, and
+// the same pages shown here: each text's glyphs, placed as the font writer placed them, measured
+// against the frame's pixels behind them.
+struct Contrast_Page {
+    const char* name;
+    const char* keys; // from the page before (the title at first) to this one, as the program is driven
+};
+const Contrast_Page Contrast_Pages[] = {
+    {"main", "Return,Screen=Screen_Main"},
+    {"help", "Down,Down,Down,Return,Screen=Screen_Options,F13:30,Return,Screen=Screen_Help"},
+    {"controls", "Escape,Screen=Screen_Options,F13:30,Down,Return,Screen=Screen_Controls"},
+    {"new_game", "Escape,Screen=Screen_Options,F13:30,Escape,Screen=Screen_Main,F13:30,Up,Up,Up,Return,"
+                 "Screen=Screen_Game_Parameter_Select"},
+    // The arcade's chapters, all locked in a fresh folder; the mode's row selected.
+    {"new_game_arcade", "Right"},
+};
+const char* const Locales[Languages::Language_Count] = {"de_DE.UTF-8", "en_US.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8",
+                                                        "it_IT.UTF-8"};
+// What a text must keep against what stands behind it: WCAG's ratio for ordinary text.
+constexpr double Readable_Ratio = 4.5;
+// What the strongest pixel of each glyph keeps of the way from its ground to its text's colour: a
+// stroke that the sampling stepped over keeps little of it.
+constexpr double Stroke_Share = 0.5;
+
+double Linear(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(const Testing::Rgb& c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+double Ratio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// A glyph's rectangle in pixels of a frame: columns [x0, x1), rows [y0, y1).
+struct Pixel_Box {
+    int x0, y0, x1, y1;
+};
+Pixel_Box To_Pixels(const Layout_Check::Rect& r, int width, int height, int grow = 0)
+{
+    const double sx = width / (32.0 / 9.0), sy = height / 2.0;
+    return {int(std::floor((r.x0 + 16.0 / 9.0) * sx)) - grow, int(std::floor((1.0 - r.y1) * sy)) - grow,
+            int(std::ceil((r.x1 + 16.0 / 9.0) * sx)) + grow, int(std::ceil((1.0 - r.y0) * sy)) + grow};
+}
+bool Inside(const Pixel_Box& b, int x, int y) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; }
+
+// One glyph as measured: the median luminance of the ring of pixels around it (what stands behind
+// it), and its pixel farthest from that ground.
+struct Measured_Glyph {
+    std::string character;
+    double ground = 0, peak = 0;
+    bool measured = false;
+};
+
+class Screen_Contrast_Test : public Screen_Layout_Test, public ::testing::WithParamInterface<int> {
+protected:
+    /// The program's frames of the pages at this case's size and language, captured into its folder.
+    bool Capture(Testing::Program_Run& run, int width, int height, s32 language)
+    {
+        std::string error;
+        if (!run.Prepare("menu_contrast_", error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        run.Write_Stream();
+        std::string keys = Testing::Skip_To_Title_Keys;
+        for (const Contrast_Page& page : Contrast_Pages)
+            keys += std::string(",") + page.keys + ",F13:60,Capture=" + run.Dir() + "/" + page.name + ".bmp:1";
+        Testing::Program_Run::Options options;
+        options.menus = true;
+        options.paced = true;
+        options.arguments = {"-w:" + std::to_string(width), "-h:" + std::to_string(height)};
+        options.environment = {{"LC_ALL", Locales[language]},
+                               {"LANG", Locales[language]},
+                               {"TESSERY_CAPTURE_FRAMES", "1"},
+                               {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"},
+                               {"TESSERY_CAPTURE_KEYS", keys}};
+        const int status = run.Run(options);
+        EXPECT_EQ(0, status) << run.Console();
+        return status == 0;
+    }
+
+    /// The same page shown here, in the same state, its texts read back.
+    std::vector<Layout_Check::Drawn_Text> Page_Texts(const std::string& name)
+    {
+        if (name == "main")
+            Show(Create_Screen_Main_Menu());
+        else if (name == "help")
+            Show(Create_Screen_Help());
+        else if (name == "controls")
+            Show(Create_Screen_Controls(false));
+        else {
+            for (u32 slot = 0; slot < Save::Slot_Count; ++slot)
+                m_save->Clear_Slot(slot);
+            Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)));
+            if (name == "new_game_arcade") {
+                Press(Menu_Navigator::Control_Right);
+                Steps(60);
+            }
+        }
+        return Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+    }
+
+    /// Each drawn glyph of the texts against the frame: its ground, the ring of pixels one to three
+    /// pixels of the smallest picture out from its box that no glyph covers, and its strongest pixel
+    /// within its box (grown by a pixel, as the program may round a glyph's place otherwise).
+    static std::vector<std::vector<Measured_Glyph>> Measure(const SDL_Surface& frame,
+                                                            const std::vector<Layout_Check::Drawn_Text>& texts)
+    {
+        const int scale = std::max(1, frame.h / 360);
+        std::vector<Pixel_Box> covered;
+        for (const Layout_Check::Drawn_Text& t : texts)
+            for (const Layout_Check::Rect& g : t.glyphs)
+                covered.push_back(To_Pixels(g, frame.w, frame.h, scale));
+        std::vector<std::vector<Measured_Glyph>> out;
+        for (const Layout_Check::Drawn_Text& t : texts) {
+            std::vector<Measured_Glyph>& glyphs = out.emplace_back();
+            for (size_t i = 0; i < t.glyphs.size(); ++i) {
+                Measured_Glyph& m = glyphs.emplace_back();
+                m.character = t.characters[i];
+                const Pixel_Box inner = To_Pixels(t.glyphs[i], frame.w, frame.h, scale);
+                const Pixel_Box outer = To_Pixels(t.glyphs[i], frame.w, frame.h, 3 * scale);
+                std::vector<double> ring;
+                for (int y = std::max(0, outer.y0); y < std::min(frame.h, outer.y1); ++y)
+                    for (int x = std::max(0, outer.x0); x < std::min(frame.w, outer.x1); ++x)
+                        if (std::none_of(covered.begin(), covered.end(), [&](const Pixel_Box& b) { return Inside(b, x, y); }))
+                            ring.push_back(Luminance(Testing::Pixel_At(frame, x, y)));
+                if (ring.size() < 4)
+                    continue; // boxed in by its neighbours' boxes: measured through them
+                std::nth_element(ring.begin(), ring.begin() + long(ring.size() / 2), ring.end());
+                m.ground = ring[ring.size() / 2];
+                m.peak = m.ground;
+                for (int y = std::max(0, inner.y0); y < std::min(frame.h, inner.y1); ++y)
+                    for (int x = std::max(0, inner.x0); x < std::min(frame.w, inner.x1); ++x) {
+                        const double l = Luminance(Testing::Pixel_At(frame, x, y));
+                        if (Ratio(l, m.ground) > Ratio(m.peak, m.ground))
+                            m.peak = l;
+                    }
+                m.measured = true;
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Every text of the main menu, how to play, the controls and the new-game page (its saved games and
+// its arcade's locked chapters) as the real program draws it, at the smallest picture and at twice
+// its size, in each language: each glyph reads against what stands behind it (its text's colour,
+// the strongest strokes of the text, at 4.5 : 1 at least against the ring of pixels around the
+// glyph, the panels and the scene's sun through them included), and no glyph's strokes are stepped
+// over (its own strongest pixel goes at least half the way from its ground to its text's colour).
+TEST_P(Screen_Contrast_Test, Every_Menu_Text_Reads_Against_What_Stands_Behind_It)
+{
+    if (Testing::Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const s32 language = GetParam() % Languages::Language_Count;
+    const int width = GetParam() < Languages::Language_Count ? 640 : 1280, height = width * 9 / 16;
+    // Software GL under the emulator takes minutes for the larger frames, and the font's and the
+    // panels' shaders are the same on every build: the native runs check that size.
+    if (width > 640 && Testing::Program_Is_Emulated())
+        GTEST_SKIP() << "the larger picture under the emulator";
+    Language(language);
+    Testing::Program_Run run;
+    ASSERT_TRUE(Capture(run, width, height, language));
+    size_t measured = 0;
+    for (const Contrast_Page& page : Contrast_Pages) {
+        const std::string where = m_language + ", " + std::to_string(width) + " x " + std::to_string(height) + ", " +
+                                  page.name;
+        SCOPED_TRACE(where);
+        const std::vector<Layout_Check::Drawn_Text> texts = Page_Texts(page.name);
+        ASSERT_FALSE(texts.empty());
+        SDL_Surface* frame = Testing::Load_Capture(run.Dir() + "/" + page.name + ".bmp");
+        ASSERT_NE(nullptr, frame) << SDL_GetError();
+        ASSERT_EQ(width, frame->w);
+        const std::vector<std::vector<Measured_Glyph>> glyphs = Measure(*frame, texts);
+        SDL_FreeSurface(frame);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const std::string quoted =
+                "\"" + (texts[t].text.size() > 40 ? texts[t].text.substr(0, 40) + "..." : texts[t].text) + "\"";
+            // The text's colour: its glyphs' strongest pixels, the strongest but one where it has
+            // three or more (one glyph's box may hold another thing's edge).
+            std::vector<std::pair<double, double>> peaks; // {ratio to its ground, luminance}
+            for (const Measured_Glyph& g : glyphs[t])
+                if (g.measured && g.character.front() != '{')
+                    peaks.push_back({Ratio(g.peak, g.ground), g.peak});
+            if (peaks.empty())
+                continue;
+            std::sort(peaks.begin(), peaks.end());
+            const double colour = peaks[peaks.size() >= 3 ? peaks.size() - 2 : peaks.size() - 1].second;
+            for (const Measured_Glyph& g : glyphs[t]) {
+                if (!g.measured || g.character.front() == '{')
+                    continue;
+                ++measured;
+                const double ratio = Ratio(colour, g.ground);
+                EXPECT_GE(ratio, Readable_Ratio)
+                    << quoted << ": its '" << g.character << "' reads at " << ratio
+                    << " : 1 (text " << colour << ", ground " << g.ground << ")";
+                // On the scale the eye (and the blending) goes by, not in light.
+                const auto seen = [](double l) { return std::pow(l, 1 / 2.2); };
+                const double share =
+                    std::abs(seen(g.peak) - seen(g.ground)) / std::max(1e-6, std::abs(seen(colour) - seen(g.ground)));
+                EXPECT_GE(share, Stroke_Share)
+                    << quoted << ": the strokes of its '" << g.character << "' keep " << share << " of the text's colour";
+            }
+        }
+    }
+    EXPECT_GT(measured, 300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes_And_Languages, Screen_Contrast_Test, ::testing::Range(0, 2 * Languages::Language_Count));

@@ -19,9 +19,10 @@ namespace {
 class Screen_Pause_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
     Screen_Pause_Frame_Test() : Menu_Frame_Fixture("screen_pause_") {}
-    // The highlighted line's gold.
-    static bool Is_Gold(const Rgb& c) { return c.r > 0x90 && c.g > 0x70 && c.b < c.r - 0x40; }
-    // The other lines' dim brown: warmer than the veiled level around them.
+    // The highlighted line's gold (green near 0.8 of its red); the other lines' amber, as bright
+    // (the font raises it to read on the menus' dark grounds), has green near 0.66 of its red.
+    static bool Is_Gold(const Rgb& c) { return c.r > 0x90 && c.g * 100 > c.r * 74 && c.b < c.r - 0x40; }
+    // The other lines' amber: warmer than the veiled level around them.
     static bool Is_Dim_Ink(const Rgb& c) { return c.r > 0x40 && c.r > c.b + 0x20; }
 };
 

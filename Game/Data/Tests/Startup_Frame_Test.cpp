@@ -140,7 +140,7 @@ protected:
     }
     // Text pixels in the area: the lines' amber and gold, or the white of the other texts, which
     // no ground of the menus reaches (their scenes stay dim or, the main menus' day, under 0xA0;
-    // their panels are a pale slate).
+    // their panels are a deep slate).
     int Ink_In(const Area& a) const
     {
         int n = 0;

@@ -6,6 +6,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Screen.h"
@@ -16,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::u32;
 
 namespace {
 
@@ -76,7 +79,8 @@ protected:
 } // namespace
 
 // Over a story game the world map draws its sheet and its ways (one mesh of the map's art, a band of
-// two triangles a way) and one icon per place; nothing else of it is drawn without a picture (the
+// two triangles a way) and one icon per station or boss's place (a side room without a station, of
+// map_type "place", has only its ways); nothing else of it is drawn without a picture (the
 // background, the page and the texts are), so the page lays no quads of its own between the places.
 TEST_F(World_Map_Draw_Test, The_Maps_Art_Draws_The_Ways_And_The_Page_Lays_No_Quads)
 {
@@ -88,12 +92,21 @@ TEST_F(World_Map_Draw_Test, The_Maps_Art_Draws_The_Ways_And_The_Page_Lays_No_Qua
     Create_Game_Manager(game, params, false);
     ASSERT_TRUE(game);
     ASSERT_TRUE(game->Is_Story());
-    // The places are the map's nodes: one parameter block each in the built data.
-    int places = 0;
-    for (const JQZ_Packer::Packed_Block& block : m_blocks)
-        places += block.m_name.rfind("world_map_", 0) == 0 && block.m_name.size() > 7 &&
-                  block.m_name.compare(block.m_name.size() - 7, 7, "_params") == 0;
+    // The places are the map's nodes: one parameter block each in the built data, those of the side
+    // rooms naming their type "place".
+    int places = 0, side_rooms = 0;
+    const u32 place_type = JQZ_Core_Dec_2005::Generate_MiniMD5("place");
+    for (const JQZ_Packer::Packed_Block& block : m_blocks) {
+        if (block.m_name.rfind("world_map_", 0) != 0 || block.m_name.size() <= 7 ||
+            block.m_name.compare(block.m_name.size() - 7, 7, "_params") != 0)
+            continue;
+        bool side_room = false;
+        for (size_t at = 0; at + 4 <= block.m_payload.size(); at += 4)
+            side_room |= std::memcmp(&block.m_payload[at], &place_type, 4) == 0;
+        ++(side_room ? side_rooms : places);
+    }
     ASSERT_GT(places, 2);
+    EXPECT_GT(side_rooms, 0);
 
     Frame();
     Menu_Screen* first = m_menus->Get_Screen(0);
@@ -115,7 +128,7 @@ TEST_F(World_Map_Draw_Test, The_Maps_Art_Draws_The_Ways_And_The_Page_Lays_No_Qua
             ++other;
     }
     EXPECT_EQ(1, ways) << "the ways: one mesh of the map's art, several bands in one draw";
-    EXPECT_EQ(1 + places, plain_quads) << "the sheet and one icon per place, no bar between two places";
+    EXPECT_EQ(1 + places, plain_quads) << "the sheet and one icon per station's or boss's place, no bar between two places";
     EXPECT_EQ(0, other);
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     m_menus.Reset();

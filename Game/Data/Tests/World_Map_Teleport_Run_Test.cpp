@@ -121,6 +121,9 @@ TEST_F(World_Map_Teleport_Run_Test, The_Meadows_Station_Travels_To_The_Quarrys_B
     ASSERT_NE(std::string::npos, asked) << log;
     const size_t chosen = World_Map_Teleport_Find(log, "New target level: 'levels.quarry_steps'", asked);
     ASSERT_NE(std::string::npos, chosen) << log;
+    // Every station the map shows has its row in the savepoint table: opening the map asks after
+    // each, and none is missing.
+    EXPECT_EQ(std::string::npos, World_Map_Teleport_Find(log, "Savepoints.h")) << log.substr(asked, 4000);
     const size_t arrived = World_Map_Teleport_Find(log, "levels.quarry_steps: entered", chosen);
     ASSERT_NE(std::string::npos, arrived) << log;
     // The quarry's station stands at x -22 on the ground: the players start there and it is saved.

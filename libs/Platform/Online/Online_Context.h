@@ -83,6 +83,8 @@ public:
     void Post_Overlay_Activated(bool active);
     /// Test hook: remote-storage writes fail after `bytes` bytes (negative: never).
     void Set_Write_Fault_After(long long bytes);
+    /// Test hook: remote-storage reads hand back at most `bytes` bytes (negative: all).
+    void Set_Read_Limit(long long bytes);
 
     /// The internals (backend-private).
     Online_Backend& Backend() { return *m_backend; }

@@ -134,4 +134,33 @@ TEST(Key_Chart_Test, The_Worlds_Chart_Reads_And_Paints)
     Picture p;
     ASSERT_TRUE(Paint_Key_Chart(chart, TESSERY_TEXT_FONT, p, error)) << error;
     EXPECT_EQ(chart.width, p.width);
+
+    // The left stick's button is drawn as a stick's, not as the left shoulder beside it: the first
+    // picture of its cell (the left part of the cell's buttons) differs from the shoulder's cell's.
+    const auto cell_of = [&](const std::string& name) {
+        for (size_t i = 0; i < chart.cells.size(); ++i)
+            if (chart.cells[i].name == name)
+                return i;
+        ADD_FAILURE() << "no cell " << name;
+        return size_t(0);
+    };
+    const u32 cell_w = chart.width / chart.columns, cell_h = chart.height / chart.rows;
+    const u32 first_w = u32(chart.keys_at * float(cell_w) * 0.45f);
+    const auto first_picture = [&](size_t cell) {
+        std::vector<u8> texels;
+        const u32 x0 = u32(cell / chart.rows) * cell_w, y0 = u32(cell % chart.rows) * cell_h;
+        for (u32 y = y0; y < y0 + cell_h; ++y)
+            for (u32 x = x0; x < x0 + first_w; ++x)
+                for (u32 k = 0; k < 4; ++k)
+                    texels.push_back(p.texels[(size_t(y) * p.width + x) * 4 + k]);
+        return texels;
+    };
+    const std::vector<u8> thumb = first_picture(cell_of("KeysLeftThumb"));
+    const std::vector<u8> shoulder = first_picture(cell_of("PS3LeftShoulder"));
+    ASSERT_EQ(thumb.size(), shoulder.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < thumb.size(); i += 4)
+        differing += std::abs(int(thumb[i + 3]) - int(shoulder[i + 3])) > 64 ||
+                     std::abs(int(thumb[i + 1]) - int(shoulder[i + 1])) > 64;
+    EXPECT_GT(differing, thumb.size() / 4 / 20) << "the stick's button and the shoulder look alike";
 }

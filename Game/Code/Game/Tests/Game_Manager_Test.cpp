@@ -38,6 +38,7 @@
 #include "System/Save.h"
 #include "Util/Task_Sequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +404,18 @@ std::string Script_Block(const std::string& block, const std::string& name, cons
            "_e\n  label " + block + "_t\n  text \"" + text + "\"\n  label " + block + "_e\n";
 }
 
+// A packed world of one level, "levels.scripted", whose locator-export script is locators.
+std::string Scripted_Level(const std::string& locators)
+{
+    return "manifest\n"
+           "  entry 6 \"genmesh\" gen\n"
+           "  entry 4 \"resources.world_topology.lua\" topology\n"
+           "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
+           "block gen GEND\n  fill 16 1\n" +
+           Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+           Script_Block("locators", "levels.scripted.locator_export.lua", locators);
+}
+
 // A name the world does not define is told by name (the level's load names only its hash).
 TEST_F(Game_Manager_Test, A_Startup_Level_The_World_Lacks_Is_Named_In_An_Error)
 {
@@ -743,15 +756,8 @@ TEST_F(Game_Manager_Test, Region_Tip_Reads_The_Localised_Format_And_Region_Name)
 
 TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_Starts_On_It)
 {
-    Pack("manifest\n"
-         "  entry 6 \"genmesh\" gen\n"
-         "  entry 4 \"resources.world_topology.lua\" topology\n"
-         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
-         "block gen GEND\n  fill 16 1\n" +
-         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
-         Script_Block("locators", "levels.scripted.locator_export.lua",
-                      "local c = ENTITY_create('checkpoint', Vec3(20.0, 0.0, 0.0), 0.0) "
-                      "c:Set_Obj_Param('item_id', 'cp_test')"));
+    Pack(Scripted_Level("local c = ENTITY_create('checkpoint', Vec3(20.0, 0.0, 0.0), 0.0) "
+                       "c:Set_Obj_Param('item_id', 'cp_test')"));
     ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
     const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
     const u32 item = JQZ_Core_Dec_2005::Generate_MiniMD5("cp_test");
@@ -796,18 +802,11 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
 // counts them: standing still there, the gate stays shut.
 TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_Into_The_Level)
 {
-    Pack("manifest\n"
-         "  entry 6 \"genmesh\" gen\n"
-         "  entry 4 \"resources.world_topology.lua\" topology\n"
-         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
-         "block gen GEND\n  fill 16 1\n" +
-         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
-         Script_Block("locators", "levels.scripted.locator_export.lua",
-                      "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
-                      "local w = ENTITY_create('transition', Vec3(-36.0, 0.0, 0.0), 0.0) "
-                      "w:Set_Obj_Param('item_id', 'portal_west') w:Set_Obj_Param('dir', 0) "
-                      "local e = ENTITY_create('transition', Vec3(38.0, 0.0, 0.0), 0.0) "
-                      "e:Set_Obj_Param('item_id', 'portal_east') e:Set_Obj_Param('dir', 1)"));
+    Pack(Scripted_Level("LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
+                       "local w = ENTITY_create('transition', Vec3(-36.0, 0.0, 0.0), 0.0) "
+                       "w:Set_Obj_Param('item_id', 'portal_west') w:Set_Obj_Param('dir', 0) "
+                       "local e = ENTITY_create('transition', Vec3(38.0, 0.0, 0.0), 0.0) "
+                       "e:Set_Obj_Param('item_id', 'portal_east') e:Set_Obj_Param('dir', 1)"));
     ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
     // The game variables script puts the walk in's end past the box where a gate counts players;
     // this world has none, so the test gives the game's value.
@@ -858,16 +857,9 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
 // entry, and saves that station as where a restart begins; nobody runs in from a gate.
 TEST_F(Game_Manager_Test, A_Teleport_Arrives_On_Its_Station_And_Saves_It)
 {
-    Pack("manifest\n"
-         "  entry 6 \"genmesh\" gen\n"
-         "  entry 4 \"resources.world_topology.lua\" topology\n"
-         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
-         "block gen GEND\n  fill 16 1\n" +
-         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
-         Script_Block("locators", "levels.scripted.locator_export.lua",
-                      "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
-                      "local t = ENTITY_create('teleporter', Vec3(24.0, 0.0, 0.0), 0.0) "
-                      "t:Set_Obj_Param('item_id', 'station_test')"));
+    Pack(Scripted_Level("LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
+                       "local t = ENTITY_create('teleporter', Vec3(24.0, 0.0, 0.0), 0.0) "
+                       "t:Set_Obj_Param('item_id', 'station_test')"));
     ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
     const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
     const u32 station = JQZ_Core_Dec_2005::Generate_MiniMD5("station_test");
@@ -887,6 +879,116 @@ TEST_F(Game_Manager_Test, A_Teleport_Arrives_On_Its_Station_And_Saves_It)
     m_game->Get_Save_Game(save);
     EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], level);
     EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], station);
+}
+
+// Back from a challenge room, the players come out of the challenge teleporter that sent them in
+// (a checkpoint of the same id is no teleporter), and the teleport is used up; a teleporter the
+// level lacks leaves them at the entry.
+TEST_F(Game_Manager_Test, Back_From_A_Challenge_The_Players_Come_Out_Of_Its_Teleporter)
+{
+    Pack(Scripted_Level("LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
+                       "local c = ENTITY_create('checkpoint', Vec3(-30.0, 0.0, 0.0), 0.0) "
+                       "c:Set_Obj_Param('item_id', 'trial_gate') "
+                       "local t = ENTITY_create('challenge_teleporter', Vec3(24.0, 0.0, 0.0), 0.0) "
+                       "t:Set_Obj_Param('item_id', 'trial_gate')"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    const float entry_x = m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x;
+    ASSERT_GT(std::fabs(entry_x - 24.0f), 1.0f) << "a new game starts at the level's entry";
+
+    const struct {
+        const char* teleporter;
+        float x; // where the players stand after
+    } cases[] = {{"trial_gate", 24.0f}, {"trial_elsewhere", entry_x}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.teleporter);
+        const u32 teleporter = JQZ_Core_Dec_2005::Generate_MiniMD5(c.teleporter);
+        Ref_Ptr<Save_Game_Data> save;
+        m_game->Get_Save_Game(save);
+        save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{level, teleporter}});
+        m_game->Request_Transition(level, teleporter, Transition_Type::leave_challenge);
+        ASSERT_TRUE(Run_Until_Starting_Up());
+        ASSERT_TRUE(Run_Until_Gameplay());
+        EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, c.x, 0.01f);
+        EXPECT_EQ(m_game->Get_Transition().m_target_portal_id, 0u) << "no gate to run in from";
+        m_game->Get_Save_Game(save);
+        EXPECT_EQ(save->Get_Last_Challenge_Teleporter().Get().m_words[0], 0u);
+        EXPECT_EQ(save->Get_Last_Challenge_Teleporter().Get().m_words[1], 0u);
+    }
+}
+
+// A challenge room's start and an arcade chapter's start show their start page over a black
+// picture; once play runs the picture stays black for 31 steps and the level fades in over 10.
+// Other starts never darken it.
+TEST_F(Game_Manager_Test, A_Room_Or_Chapter_Start_Holds_The_Picture_Black_Then_Fades_The_Level_In)
+{
+    const char* const levels[] = {"levels.plain", "levels.room", "levels.chapter"};
+    std::string manifest = "manifest\n  entry 6 \"genmesh\" gen\n  entry 4 \"resources.world_topology.lua\" topology\n";
+    std::string blocks = "block gen GEND\n  fill 16 1\n" +
+                         Script_Block("topology", "resources.world_topology.lua",
+                                      "define_level('levels.plain') define_level('levels.room') "
+                                      "define_level('levels.chapter') set_coop_room_level(0, 'levels.room', 1, 90) "
+                                      "set_arcade_chapter_level(0, 'levels.chapter', 300)");
+    for (int i = 0; i < 3; ++i) {
+        const std::string block = "locators" + std::to_string(i);
+        const std::string name = std::string(levels[i]) + ".locator_export.lua";
+        manifest += "  entry 4 \"" + name + "\" " + block + "\n";
+        blocks += Script_Block(block, name, "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0))");
+    }
+    Pack(manifest + blocks);
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const u32 plain = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.plain");
+
+    const struct {
+        const char* what;
+        s32 mode;
+        const char* level;
+        u32 type;
+        s32 screen_request; // the start page asked for; 0: none, play goes on at once
+    } cases[] = {
+        {"a co-op challenge room", Game_Session_Parameters::Mode_Story, "levels.room", Transition_Type::enter_challenge, 1},
+        {"an arcade chapter", Game_Session_Parameters::Mode_Arcade, "levels.chapter", Transition_Type::arcade_start, 2},
+        {"a story level through a gate", Game_Session_Parameters::Mode_Story, "levels.plain", Transition_Type::door, 0},
+        {"an arcade level not at its chapter's start", Game_Session_Parameters::Mode_Arcade, "levels.chapter",
+         Transition_Type::door, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game.Reset();
+        Create_Game_Manager(m_game, Make_Params(false, true, 0, plain, c.mode), false);
+        ASSERT_TRUE(Run_Until_Gameplay());
+        (void)m_game->Take_Screen_Request();
+        EXPECT_EQ(m_game->Get_Black_Quad_Alpha(), 0.0f) << "the first level starts in the clear";
+
+        m_game->Request_Transition(JQZ_Core_Dec_2005::Generate_MiniMD5(c.level), 0, c.type);
+        ASSERT_TRUE(Run_Until_Starting_Up());
+        ASSERT_TRUE(Run_Until_Gameplay());
+        EXPECT_EQ(m_game->Take_Screen_Request(), c.screen_request);
+        if (c.screen_request == 0) {
+            for (int step = 0; step < 50; ++step) {
+                ASSERT_EQ(m_game->Get_Black_Quad_Alpha(), 0.0f) << "step " << step;
+                Run_Step();
+            }
+            continue;
+        }
+        // Black while the start page shows (the game waits for it), then held and faded in play.
+        EXPECT_TRUE(m_game->Is_Paused());
+        for (int i = 0; i < 20; ++i)
+            Run_Step();
+        EXPECT_EQ(m_game->Get_Black_Quad_Alpha(), 1.0f);
+        m_game->Resume();
+        std::vector<float> seen;
+        for (int step = 0; step < 45; ++step) {
+            Run_Step();
+            seen.push_back(m_game->Get_Black_Quad_Alpha());
+        }
+        for (int step = 0; step < 45; ++step) {
+            const float expected = step < 31 ? 1.0f : std::max(0.0f, 1.0f - 0.1f * float(step - 30));
+            EXPECT_NEAR(seen[size_t(step)], expected, 1e-5f) << "step " << step + 1;
+        }
+    }
 }
 
 namespace {

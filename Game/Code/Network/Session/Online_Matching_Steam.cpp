@@ -367,18 +367,11 @@ void Online_Matching_Steam::Update(float dt)
     }
 }
 
-u32 Online_Matching_Steam::Get_Session_Seed() const
+u32 Online_Matching_Steam::Get_Session_Seed() const { return Session_Seed_Of(m_lobby.ConvertToUint64()); }
+
+u32 Online_Matching_Steam::Session_Seed_Of(u64 lobby_id)
 {
-    // Every bit of the lobby's id reaches every bit of the seed: the generator's starting cursor
-    // is the seed's low byte.
-    u64 x = m_lobby.ConvertToUint64();
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 33;
-    const u32 seed = static_cast<u32>(x);
-    return seed != 0 ? seed : 1u;
+    return static_cast<u32>((lobby_id & 0xFFFFFFFFull) + lobby_id / 0xFFFFFFFFull);
 }
 
 void Online_Matching_Steam::On_Gamer_Added(Network_Gamer& gamer)

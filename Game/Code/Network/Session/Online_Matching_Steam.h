@@ -25,6 +25,9 @@ public:
     void Update(float dt) override;
     /// Derived from the lobby id, which both members share.
     JQZ_ORVO::u32 Get_Session_Seed() const override;
+    /// The seed of the lobby lobby_id: its low word plus the id divided by 2^32 - 1, wrapped to
+    /// 32 bits.
+    static JQZ_ORVO::u32 Session_Seed_Of(JQZ_ORVO::u64 lobby_id);
     bool Is_Local_Talking() const override { return Get_Local_Gamer().Is_Talking(); }
     JQZ_ORVO::u32 Get_Chat_Restriction_Status() const { return m_chat_restriction; }
 

@@ -69,6 +69,7 @@ TEST(Network_Error, Each_Code_Reads_Its_Own_Text_And_Codes_Without_One_Read_The_
     for (const auto& c : cases) {
         const Network_Error error(c.code);
         const s32 id = error.Get_Text_Id();
+        EXPECT_STREQ(error.Get_Name(), c.name) << c.code;
         if (c.name == nullptr) {
             EXPECT_EQ(id, -1) << c.code;
         } else {

@@ -12,6 +12,8 @@ using JQZ_ORVO::u32;
 
 namespace {
 
+// The second style names each button by the picture its prompts show: the shoulders 48 and 51, as
+// the prompts of the previous and the next page show them (55 and 58 are the sticks' buttons).
 const Button_Label g_labels[2][Button_Label_Count] = {
     {
         {10, "XBBtnA", 69, 22}, {11, "XBBtnB", 70, 23}, {12, "XBBtnX", 74, 41}, {13, "XBBtnY", 75, 42},
@@ -21,7 +23,7 @@ const Button_Label g_labels[2][Button_Label_Count] = {
     },
     {
         {10, "PS3Cross", 259, 46}, {11, "PS3Circle", 259, 57}, {12, "PS3Square", 259, 56},
-        {13, "PS3Triangle", 259, 59}, {8, "PS3LeftShoulder", 259, 55}, {9, "PS3RightShoulder", 259, 58},
+        {13, "PS3Triangle", 259, 59}, {8, "PS3LeftShoulder", 259, 48}, {9, "PS3RightShoulder", 259, 51},
         {18, "PS3LeftTrigger", 259, 44}, {19, "PS3RightTrigger", 259, 61}, {5, "PS3Select", 259, 60},
         {4, "PS3Start", 259, 45}, {14, "PS3LeftStick", 259, 54}, {2, "PS3Dpad", 259, 54}, {0, "", 259, 52},
         {1, "", 259, 47},

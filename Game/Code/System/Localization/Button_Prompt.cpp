@@ -19,10 +19,12 @@ using JQZ_ORVO::u64;
 
 namespace {
 
+// Each button's picture in the two styles; a prompt shows one button in both. Start is 45 in the
+// second style, as the controls page labels it (43 is A's).
 const s32 g_prompt_buttons[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19};
 const s32 g_prompt_glyphs[2][16] = {
     {38, 25, 27, 33, 37, 24, 31, 36, 26, 32, 22, 23, 41, 42, 30, 35},
-    {52, 47, 48, 51, 43, 60, 55, 58, 48, 51, 43, 57, 56, 59, 44, 61},
+    {52, 47, 48, 51, 45, 60, 55, 58, 48, 51, 43, 57, 56, 59, 44, 61},
 };
 
 constexpr s32 Fixed = -1;
@@ -159,8 +161,9 @@ const char* Build_Text(Text_Buffer buffer, u32 low, u32 high)
             Append(buffer, row.string_id, row.glyph_1, row.glyph_0);
     if (selection & Help_Select)
         Append(buffer, Select_Text_Id, 43, 22);
+    // Back is B, the menus' back button, in both styles (45 would be the second style's Start).
     if (selection & Help_Back)
-        Append(buffer, Back_Text_Id, 45, 23);
+        Append(buffer, Back_Text_Id, 57, 23);
     return buffer.data;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -35,6 +34,8 @@ TEST(Fast_Random_Test, CursorStartsAtTheSeedsLowByteAndStepsBeforeReading)
         {254, 0.49428174f},         // entry 255
         {255, 0.9775658f},          // wraps to entry 0
         {0x12345602, 0.35555544f},  // only the low byte counts
+        {0xDEADBE00, 0.4813039f},
+        {0xFFFFFFFF, 0.9775658f},
     };
     for (const Case& c : cases) {
         Fast_Random r(c.seed);
@@ -58,37 +59,22 @@ TEST(Fast_Random_Test, SameSeedSameSequenceRepeatingEvery256)
     EXPECT_EQ(c.Next_Float(), first[1]);
 }
 
-TEST(Fast_Random_Test, AFullSeedUsesEveryBit)
+TEST(Fast_Random_Test, SeedsThatShareTheirLowByteWalkAlike)
 {
-    auto draws = [](Fast_Random r) {
-        std::vector<float> values;
+    // The bits above the low byte are dropped: a session's or the clock's seed starts the walk at
+    // its low byte and nothing else of it is kept.
+    const u32 seeds[] = {0x00000042u, 0x00000142u, 0x2468AC42u, 0xFFFFFF42u};
+    Fast_Random reference(0x42);
+    std::vector<float> expected;
+    for (int i = 0; i < 600; ++i)
+        expected.push_back(reference.Next_Float());
+    for (u32 seed : seeds) {
+        Fast_Random r(seed);
+        EXPECT_EQ(r.Get_Cursor(), 0x42u) << std::hex << seed;
         for (int i = 0; i < 600; ++i)
-            values.push_back(r.Next_Float());
-        return values;
-    };
-    // Below 256 the full seed walks the table as the plain one does.
-    EXPECT_EQ(draws(Fast_Random::From_Full_Seed(66)), draws(Fast_Random(66)));
-    // Seeds that differ in any one bit above the low byte give other games.
-    const u32 base = 0x00000101u;
-    const std::vector<float> reference = draws(Fast_Random::From_Full_Seed(base));
-    for (u32 bit = 8; bit < 32; ++bit) {
-        const std::vector<float> other = draws(Fast_Random::From_Full_Seed(base ^ (1u << bit)));
-        u32 same = 0;
-        for (size_t i = 0; i < other.size(); ++i)
-            same += other[i] == reference[i] ? 1u : 0u;
-        EXPECT_LT(same, 60u) << "bit " << bit;
+            ASSERT_EQ(r.Next_Float(), expected[i]) << std::hex << seed << " draw " << std::dec << i;
     }
-    // Still the same on every machine, and each round of 256 visits every entry once.
-    EXPECT_EQ(draws(Fast_Random::From_Full_Seed(0xDEADBEEFu)), draws(Fast_Random::From_Full_Seed(0xDEADBEEFu)));
-    Fast_Random r = Fast_Random::From_Full_Seed(0xDEADBEFFu); // its first draw opens a round
-    std::vector<float> round, table;
-    for (u32 i = 0; i < 256; ++i) {
-        round.push_back(r.Next_Float());
-        table.push_back(Fast_Random::Get_Table_Entry(i));
-    }
-    std::sort(round.begin(), round.end());
-    std::sort(table.begin(), table.end());
-    EXPECT_EQ(round, table);
+    EXPECT_EQ(sizeof(Fast_Random), sizeof(u32)) << "the cursor is the whole state";
 }
 
 } // namespace

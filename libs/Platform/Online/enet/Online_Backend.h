@@ -30,6 +30,9 @@ constexpr size_t k_max_held_bytes = 32 * 1024 * 1024;
 /// What a program that ends puts in its links' closing: the other side takes it as gone at once,
 /// without waiting for its seat to be freed or for the link's time-out.
 constexpr JQZ_ORVO::u32 k_program_ends = 0x454E4453;
+/// What a program puts in the closing of a link it released (its game closed the session with that
+/// user and shares no lobby with it): the other side takes it as a goodbye, not as a drop.
+constexpr JQZ_ORVO::u32 k_link_released = 0x42594553;
 /// The longest a program that ends waits for its links (never a hang at quitting).
 constexpr JQZ_ORVO::u64 k_close_linger_ms = 300;
 /// Largest remote-storage file.
@@ -252,6 +255,7 @@ struct Online_Backend {
     SteamAPIWarningMessageHook_t m_hook = nullptr;
     std::map<std::string, std::string> m_presence;
     long long m_write_fault_after = -1;
+    long long m_read_limit = -1;
 
     Online_User_Impl m_user_api;
     Online_Friends_Impl m_friends_api;
@@ -275,8 +279,13 @@ struct Online_Backend {
     /// Connected outgoing links ENet dropped (their partner went silent past the time-out): a link
     /// opened again on purpose is not counted.
     JQZ_ORVO::u32 m_links_dropped = 0;
-    /// Users whose program said on a closing link that it ends while other links to it remained.
-    std::set<JQZ_ORVO::u64> m_ended_users;
+    /// What each user's program said on a closing link (`k_program_ends`, which outweighs
+    /// `k_link_released`), held until its last link is gone: the word may come on one link while
+    /// another closes later without one.
+    std::map<JQZ_ORVO::u64, JQZ_ORVO::u32> m_closing_words;
+    /// Users whose links are all gone while their program still held its seat (and holds it still
+    /// as far as this program knows): their seats are checked with the lobby members'.
+    std::set<JQZ_ORVO::u64> m_held_users;
     std::map<JQZ_ORVO::u64, Online_Session> m_sessions;
     struct Readable {
         JQZ_ORVO::u64 m_from;

@@ -364,6 +364,8 @@ void Online_Context::Post_Overlay_Activated(bool active)
 
 void Online_Context::Set_Write_Fault_After(long long bytes) { m_backend->m_write_fault_after = bytes; }
 
+void Online_Context::Set_Read_Limit(long long bytes) { m_backend->m_read_limit = bytes; }
+
 // ---- Registrations ----
 
 void SteamAPI_RegisterCallback(CCallbackBase* callback, int callback_id)

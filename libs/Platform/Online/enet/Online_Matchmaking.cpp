@@ -276,25 +276,30 @@ void Online_Backend::Pump_Lobbies()
     }
 
     // A member whose program ended (its seat's lock went with it) is gone at once: the link would
-    // only notice after its time-out, and until then the partner's game waits for its frames.
+    // only notice after its time-out, and until then the partner's game waits for its frames. So is
+    // a user whose links all went while it held its seat, lobby or not: nothing else would tell.
     if (m_ready && now >= m_next_member_check_ms) {
         m_next_member_check_ms = now + 500;
-        const auto members_gone = [this] {
+        const auto users_gone = [this] {
             std::vector<u64> gone;
+            const auto check = [&](u64 user) {
+                if (user != m_user && std::find(gone.begin(), gone.end(), user) == gone.end() && !Is_User_Live(user))
+                    gone.push_back(user);
+            };
             for (const auto& entry : m_lobbies)
                 for (u64 member : entry.second.m_record.m_members)
-                    if (member != m_user && !Is_User_Live(member) &&
-                        std::find(gone.begin(), gone.end(), member) == gone.end())
-                        gone.push_back(member);
+                    check(member);
+            for (u64 user : m_held_users)
+                check(user);
             return gone;
         };
-        std::vector<u64> gone = members_gone();
+        std::vector<u64> gone = users_gone();
         if (!gone.empty()) {
             // A program frees its seat only after its last packets left (its goodbye, its leaving
             // the lobby), so they wait in the socket by now: read first, or dropping its links
             // would drop them unread.
             Pump_Transport();
-            gone = members_gone();
+            gone = users_gone();
         }
         for (u64 user : gone) {
             Log(1, "Online: user %llu left: its seat is free.", (unsigned long long)user);

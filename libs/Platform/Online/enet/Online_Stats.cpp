@@ -179,6 +179,8 @@ s32 Online_Storage_Impl::FileRead(const char* name, void* buffer, s32 size)
         !Online_Files::Read_File(b->m_user_dir + "remote/" + name, data, (size_t)k_max_remote_file))
         return 0;
     size_t count = std::min(data.size(), (size_t)size);
+    if (b->m_read_limit >= 0 && (u64)b->m_read_limit < count)
+        count = (size_t)b->m_read_limit;
     memcpy(buffer, data.data(), count);
     return (s32)count;
 }

@@ -320,8 +320,8 @@ void Online_Backend::Learn_Peer(u64 user, const User_Info& info)
     if (known != m_trust.end() && known->second.m_secret == info.m_secret)
         return;
     // Another program on that seat, or the first word of this one: a key of its own, counters anew
-    // (and what an earlier program there said of its end is not this one's).
-    m_ended_users.erase(user);
+    // (and what an earlier program there said as its links closed is not this one's).
+    m_closing_words.erase(user);
     Peer_Trust trust;
     trust.m_secret = info.m_secret;
     trust.m_key = Pair_Key(m_user, m_secret, user, info.m_secret);
@@ -549,7 +549,7 @@ void Online_Backend::On_Connect(ENetEvent& event)
         }
         // A link kept only to deliver what was left (a goodbye) closes once that is acknowledged.
         if (link->m_releasing)
-            enet_peer_disconnect_later(peer, 0);
+            enet_peer_disconnect_later(peer, k_link_released);
         enet_host_flush(m_host);
         return;
     }
@@ -567,6 +567,10 @@ void Online_Backend::On_Connect(ENetEvent& event)
     }
     Learn_Peer(user, info);
     Add_Link(peer, user)->m_connected = true;
+    // It wants this program again: a goodbye it said on a link still closing is taken back.
+    auto said = m_closing_words.find(user);
+    if (said != m_closing_words.end() && said->second == k_link_released)
+        m_closing_words.erase(said);
     // The user opens a link to us only when it had none: its program came back (or its network),
     // so ours to it, if it got nothing through lately, leads to a link it dropped, or waits on
     // resends that grew while it was away. A new one gets through at once.
@@ -634,26 +638,45 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     bool connected_left = false;
     for (const Online_Link* other : m_links)
         connected_left = connected_left || (other->m_user == user && other->m_connected);
-    // A program that ends says so as it closes its links (its seat is freed only as it exits); it
-    // may say so on one link while another goes without a word (one this program closed itself):
-    // the word holds until its last link is gone.
-    if (event.data == k_program_ends)
-        m_ended_users.insert(user);
-    const bool ended = m_ended_users.count(user) != 0;
+    // A program that ends says so as it closes its links (its seat is freed only as it exits), and
+    // one whose game let go of this program (closed the session, left the lobby) says goodbye on the
+    // link it released. Either may come on one link while another goes later without a word (one
+    // this program closed itself, as its own game let go on the goodbye): the word holds until the
+    // user's last link is gone.
+    if (event.data == k_program_ends || event.data == k_link_released) {
+        u32& word = m_closing_words[user];
+        if (word != k_program_ends)
+            word = event.data;
+    }
+    const auto said = m_closing_words.find(user);
+    const bool ended = said != m_closing_words.end() && said->second == k_program_ends;
+    const bool released = said != m_closing_words.end() && said->second == k_link_released;
     if (ended || !Is_User_Live(user)) {
         if (!Has_Live_Link(user)) {
             if (ended)
                 Log(0, "Online: user %llu ended its program.", (unsigned long long)user);
+            else
+                Log(1, "Online: user %llu left: its seat is free.", (unsigned long long)user);
             On_User_Gone(user);
         }
         return;
     }
-    // A program that still holds its seat (stopped for a while, or behind a network that dropped)
-    // may come back: it stays in its lobbies and its session stays open, and the next packet either
-    // side sends opens a new link. The member check lets it go once its seat is free; how long a
-    // game waits for it is the game's to say.
-    if (was_connected && !connected_left)
-        Log(1, "Online: the link to user %llu dropped; its seat is held, so it may come back.", (unsigned long long)user);
+    if (!Has_Live_Link(user))
+        m_closing_words.erase(user);
+    if (was_connected && !connected_left) {
+        // From now on its seat is checked, in a lobby or not: once it is free the program is gone
+        // (it ends later, with no link left to say so on).
+        m_held_users.insert(user);
+        // A program that said goodbye is not waited for. One that did not, which still holds its
+        // seat (stopped for a while, or behind a network that dropped), may come back: it stays in
+        // its lobbies and its session stays open, and the next packet either side sends opens a
+        // new link; how long a game waits for it is the game's to say.
+        if (released)
+            Log(0, "Online: user %llu said goodbye; its links are closed.", (unsigned long long)user);
+        else
+            Log(1, "Online: the link to user %llu dropped; its seat is held, so it may come back.",
+                (unsigned long long)user);
+    }
     if (carried.empty() || Outgoing_Link(user, false) != nullptr)
         return;
     // What it had not got (a goodbye among it) waits on a new link, which keeps trying until that
@@ -671,9 +694,10 @@ void Online_Backend::Release_Link_If_Unused(u64 user)
         return;
     link->m_releasing = true;
     if (link->m_connected) {
-        // Queued packets (a goodbye, a leave) still go out before the link closes; a partner
-        // stopped meanwhile gets them on a new link when it comes back.
-        enet_peer_disconnect_later(link->m_peer, 0);
+        // Queued packets (a goodbye, a leave) still go out before the link closes, with a goodbye
+        // of the transport's; a partner stopped meanwhile gets them on a new link when it comes
+        // back.
+        enet_peer_disconnect_later(link->m_peer, k_link_released);
         enet_host_flush(m_host);
         return;
     }
@@ -714,7 +738,8 @@ void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
 
 void Online_Backend::On_User_Gone(u64 user)
 {
-    m_ended_users.erase(user);
+    m_closing_words.erase(user);
+    m_held_users.erase(user);
     m_sessions.erase(user);
     m_trust.erase(user);
     for (size_t i = m_joins.size(); i-- > 0;)

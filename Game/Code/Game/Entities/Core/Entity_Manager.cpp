@@ -217,7 +217,7 @@ void Entity_Manager::Initialize()
             seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
     }
     JQZ_LOG_WARNING("Entity_Manager: Rand seed: %u", seed);
-    m_random = Fast_Random::From_Full_Seed(seed);
+    m_random = Fast_Random(seed);
 }
 
 void Entity_Manager::Register_Viewport(Entity_Base* entity)

@@ -70,11 +70,11 @@ public:
     /// One offered value: the entity's item id, the member's name id, its bytes and flags.
     virtual void Record(JQZ_ORVO::u32 entity_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
                         JQZ_ORVO::u32 flags) = 0;
-    /// A random generator's whole state (cursor, key and round) as one value.
+    /// A random generator's whole state, its cursor, as one value.
     void Record_Random(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, const Fast_Random& random)
     {
-        const JQZ_ORVO::u32 state[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
-        Record(owner_id, name_id, state, sizeof state, 0);
+        const JQZ_ORVO::u32 cursor = random.Get_Cursor();
+        Record(owner_id, name_id, &cursor, sizeof cursor, 0);
     }
 };
 
@@ -92,7 +92,7 @@ public:
     /// walk over the entities, without a call to open each one.
     Entity_State_Visitor(Entity_State_Bytes& bytes, JQZ_ORVO::u32 entity_id)
         : m_variables(nullptr), m_entity_id(entity_id), m_level_id(0), m_record(true), m_recorder(nullptr),
-          m_bytes(&bytes)
+          m_bytes(&bytes), m_gather_only(true)
     {
     }
 
@@ -121,8 +121,8 @@ public:
     /// An object's own random generator, as a deterministic value.
     void Add_Random(JQZ_ORVO::u32 name_id, const Fast_Random& random)
     {
-        const JQZ_ORVO::u32 state[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
-        Add_Deterministic(name_id, state, sizeof state);
+        const JQZ_ORVO::u32 cursor = random.Get_Cursor();
+        Add_Deterministic(name_id, &cursor, sizeof cursor);
     }
     /// Writes the stored value of (level, entity) into value and returns true; false (value
     /// untouched) when none is stored.
@@ -136,6 +136,10 @@ public:
     /// The recorder's bytes of this owner, when it takes the values in place (one visitor records
     /// at a time).
     Entity_State_Bytes* m_bytes;
+    /// Set where the visit only gathers values (the step hash, many times a second): the visited
+    /// object then changes nothing outside the record and calls out to nothing, where a store of
+    /// its state may also publish what it stands for (the player's money statistic).
+    bool m_gather_only = false;
 
 private:
     void Store_Persistent(const JQZ_ORVO::s32* value, JQZ_ORVO::u32 size);

@@ -439,8 +439,11 @@ private:
     void Update_Doom(float dt);
     void Update_Revive_Request();
     void Take_Collectable(JQZ_ORVO::u32 kind);
-    /// Raises the money statistic of this machine's user to the coins this player collected in all.
+    /// The pickups' rule for the money statistic: raised in steps of a thousand, and to the
+    /// coins collected in all at a million, which also unlocks the millionaire.
     void Note_Money_Statistic() const;
+    /// Raises the money statistic of this machine's user to the coins this player collected in all.
+    void Raise_Money_Statistic() const;
     void Set_Low_Health_Loop(bool on);
     Player_Actor* Get_Partner() const;
     void Write_Health_To_Progress();

@@ -422,11 +422,17 @@ void Player_Actor::On_Event(const Collectable_Event* payload)
 
 namespace {
 
+// The statistic is a signed 32-bit value: more coins than it holds count as its largest.
+s32 Money_Statistic_Value(u32 collected)
+{
+    return collected > u32(INT32_MAX) ? INT32_MAX : s32(collected);
+}
+
 // The statistic is stored on the platform: it is raised in steps of a thousand, not per coin.
 void Note_Money_Achievement(u32 collected)
 {
     constexpr u32 million = 1000000;
-    const s32 money = collected > u32(INT32_MAX) ? INT32_MAX : s32(collected);
+    const s32 money = Money_Statistic_Value(collected);
     if (collected >= million) {
         Set_Achievement_Stat_At_Least(achievement_stat_money_collected, money);
         if (!Is_Achievement_Unlocked(achievement_millionaire))
@@ -453,6 +459,13 @@ void Note_Collectable_Achievement(u32 count)
 void Player_Actor::Note_Money_Statistic() const
 {
     Note_Money_Achievement(m_progress.m_coins_collected);
+}
+
+void Player_Actor::Raise_Money_Statistic() const
+{
+    // Never lowers it: the platform keeps the larger value.
+    const s32 money = Money_Statistic_Value(m_progress.m_coins_collected);
+    Set_Achievement_Stat_At_Least(achievement_stat_money_collected, money);
 }
 
 void Player_Actor::Take_Collectable(u32 kind)

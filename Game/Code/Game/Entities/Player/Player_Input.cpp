@@ -62,9 +62,10 @@ void Player_Actor::Set_Input_Enabled(bool on)
 
 void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
 {
-    // The statistic belongs to this machine's user: the partner's coins are not theirs.
-    if (Is_Local_Player())
-        Note_Money_Statistic();
+    // The statistic belongs to this machine's user: the partner's coins are not theirs. A visit
+    // that only gathers values (the step hash) leaves it alone.
+    if (!visitor.m_gather_only && Is_Local_Player())
+        Raise_Money_Statistic();
     Entity_Base::Visit_State(visitor);
     const Visit_Names& n = Input_Names();
     u32 cur_state = m_states->Get_Cur_State_Id();

@@ -120,11 +120,11 @@ TEST_F(Step_Hash_Known_Values_Test, A_Fixed_World_Hashes_To_Its_Known_Values)
     for (u32 def : {1u, 2u, 3u, 4u, 5u, 3u, 4u, 2u})
         ASSERT_NE(nullptr, entities.Create_Entity(def, {0.0f, 0.0f}, 0.0f, 0xFFFF));
     entities.Initialize();
-    entities.Get_Random() = Fast_Random::From_Full_Seed(0x2468ACE1u);
+    entities.Get_Random() = Fast_Random(0x2468ACE1u);
     Step_Hash hash;
 
     // Entities offered in id order: the record is folded as it lies.
-    EXPECT_EQ("0x9eef91f1", Hex(Hash_Of_World(hash, entities))) << "slots in id order";
+    EXPECT_EQ("0x9197b734", Hex(Hash_Of_World(hash, entities))) << "slots in id order";
 
     // A removed entity's slot taken by a newer one: its id is above the later slots' ids, so the
     // owners are sorted before folding.
@@ -135,12 +135,12 @@ TEST_F(Step_Hash_Known_Values_Test, A_Fixed_World_Hashes_To_Its_Known_Values)
     ASSERT_NE(nullptr, newer);
     ASSERT_EQ(1u, newer->Get_Obj_Id() & 0xFFFFu);
     newer->Initialize();
-    EXPECT_EQ("0x5e934064", Hex(Hash_Of_World(hash, entities))) << "a slot reused";
+    EXPECT_EQ("0xba6a2afd", Hex(Hash_Of_World(hash, entities))) << "a slot reused";
 
     // A step later: the generator drawn from, an entity moved.
     entities.Get_Random().Next_Float();
     entities.Get_Slot(4)->Set_Velocity({0.5f, -0.5f});
-    EXPECT_EQ("0x42bbc01f", Hex(Hash_Of_World(hash, entities))) << "the next step";
+    EXPECT_EQ("0xf48e59ed", Hex(Hash_Of_World(hash, entities))) << "the next step";
 }
 
 // What is on screen: a full pool of view objects less some at the edges of the pool's words of used

@@ -34,6 +34,7 @@ public:
     static JQZ_ORVO::u64 Prompts(bool busy, bool waiting, bool may_act);
 
     JQZ_ORVO::s32 Get_Pending() const { return m_pending; }
+    bool May_Act() const { return m_may_act; }
     /// Answers the partner sent that this screen had not asked for (dropped).
     JQZ_ORVO::u32 Get_Unasked_Answer_Count() const { return m_unasked_answers; }
 

@@ -33,7 +33,14 @@ bool In_Stack(const char* name)
 void Screen_Network_Error::Enter()
 {
     Menu_Screen::Enter();
-    JQZ_LOG_ERROR("Screen_Network_Error: %u", m_error.Get_Code());
+    // A code without a tag still says which code it was.
+    char unnamed[32];
+    const char* name = m_error.Get_Name();
+    if (name == nullptr) {
+        std::snprintf(unnamed, sizeof(unnamed), "code %u", unsigned(m_error.Get_Code()));
+        name = unnamed;
+    }
+    JQZ_LOG_ERROR("Screen_Network_Error: %s", name);
     if (Transition_Overlay* overlay = Get_Transition_Overlay())
         overlay->Reset_All();
     m_gui.Set_Page("GenericError");

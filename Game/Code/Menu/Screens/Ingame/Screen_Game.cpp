@@ -249,23 +249,27 @@ void Screen_Game::Update_Post(float dt)
     if (!m_game)
         return;
     switch (m_state) {
-    case State_Running:
+    case State_Running: {
         m_game->Update(dt);
-        if (m_game->Get_Error_Text_Id() != -1) {
+        const bool stopped = m_game->Get_Error_Text_Id() != -1;
+        if (stopped) {
             JQZ_LOG("Screen_Game: the game stopped (text %d)", m_game->Get_Error_Text_Id());
             Ref_Ptr<Menu_Screen> error = Create_Screen_Game_Error(m_game->Get_Error_Text_Id(), false);
             Set_Change_Request(Make_Replace_Request(error.Get(), "", Screen_Change_Request::Fade_Out_In), true);
             // Over: the fade to the error screen runs without the game, which would ask again each frame.
             m_state = State_Game_Over;
-        } else if (Is_Coop()) {
-            // A lost partner or a broken lock-step ends an online game on the network error screen.
+        }
+        if (Is_Coop()) {
+            // A lost partner or a broken lock-step ends an online game on the network error screen,
+            // also when the game stopped in the same update: the network error is what the player
+            // must read, and it stands over the game's own.
             Network_Error error;
             if (Get_Coop_Network_Error(error).Is_Error()) {
                 JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
                 Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
                 Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
                 m_state = State_Game_Over;
-            } else if (m_game->Get_Partner_Silence() >= Get_Partner_Wait_Seconds()) {
+            } else if (!stopped && m_game->Get_Partner_Silence() >= Get_Partner_Wait_Seconds()) {
                 // A partner alive but not stepping (hung, or stopped) is shown, never a frozen game.
                 JQZ_LOG("Screen_Game: no input from the partner for %.1f s -> waiting screen",
                         double(m_game->Get_Partner_Silence()));
@@ -275,6 +279,7 @@ void Screen_Game::Update_Post(float dt)
             }
         }
         break;
+    }
     case State_Ready:
         m_state = State_Running;
         if (View_Manager* views = Get_View_Manager())

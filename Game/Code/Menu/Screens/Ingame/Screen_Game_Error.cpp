@@ -1,8 +1,10 @@
 // Screen_Game_Error: the message and the way back to the title.
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 
+#include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Network/Session/Online_Matching.h"
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
@@ -68,7 +70,15 @@ void Screen_Game_Error::Update_Logic(float dt, Menu_Navigator& navigator)
             matching->Clear_Invite();
         if (Menu_Manager* manager = Get_Menu_Manager())
             manager->Reset_Invitation_State();
-        Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+        // The partner of a co-op game is still there: both settle on the waiting screen before
+        // play goes on.
+        const Game_Manager* game = Game_Manager::Get();
+        if (game != nullptr && game->Is_Coop_Game()) {
+            Ref_Ptr<Menu_Screen> waiting = Create_Screen_Multiplayer_Waiting(false);
+            Set_Change_Request(Make_Replace_Request(waiting.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+        } else {
+            Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+        }
     }
 }
 

@@ -567,20 +567,32 @@ TEST_F(Coop_Menu_Local_Test, The_Error_Screen_Returns_To_The_Online_Menu_Only_Fo
         bool signed_in;
         u32 code;
         const char* target;
+        const char* logged; // the error line names the code's text
     };
     const Row rows[] = {
-        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, true, Network_Error::host_left, "Screen_Multiplayer_Online"},
-        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, true, Network_Error::connection_lost, "Screen_Main"},
-        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, false, Network_Error::host_left, "Screen_Main"},
-        {{"Screen_Title", "Screen_Multiplayer_Online"}, true, Network_Error::disconnected, "Screen_Title"},
-        {{"Screen_Title", "Screen_Multiplayer_Online"}, true, 41, "Screen_Title"},
+        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, true, Network_Error::host_left, "Screen_Multiplayer_Online",
+         "ne_host_left_xb"},
+        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, true, Network_Error::connection_lost, "Screen_Main",
+         "ne_connection_lost_steam"},
+        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, false, Network_Error::host_left, "Screen_Main",
+         "ne_host_left_xb"},
+        {{"Screen_Title", "Screen_Multiplayer_Online"}, true, Network_Error::disconnected, "Screen_Title",
+         "ne_disconnected_xb"},
+        {{"Screen_Title", "Screen_Multiplayer_Online"}, true, 41, "Screen_Title", "ne_cable_not_connected_xb"},
+        {{"Screen_Title", "Screen_Main", "Screen_Multiplayer_Online"}, true, 43, "Screen_Multiplayer_Online", "code 43"},
     };
     for (const Row& row : rows) {
         Test_Platform platform;
         platform.m_user.m_signed_in = row.signed_in;
         ASSERT_NO_FATAL_FAILURE(Stack(row.stack));
         Ref_Ptr<Screen_Network_Error> screen(new Screen_Network_Error(Network_Error(row.code)));
+        JQZ_Core_Dec_2005::Scoped_Log_Capture log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time |
+                                                         JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines};
         Show(Ref_Ptr<Menu_Screen>(screen.Get()));
+        const std::vector<JQZ_Core_Dec_2005::Captured_Log_Line> lines = log->Find("Screen_Network_Error: ");
+        ASSERT_EQ(lines.size(), 1u) << row.code;
+        EXPECT_EQ(lines[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error) << row.code;
+        EXPECT_EQ(lines[0].m_text, std::string("Screen_Network_Error: ") + row.logged);
         EXPECT_EQ(std::string(screen->Get_Target().C_Str()), row.target) << row.code;
         const bool title_line = std::string(screen->Get_Message().C_Str()).find('\n') != std::string::npos;
         EXPECT_EQ(title_line, std::string(row.target) == "Screen_Title") << row.code;

@@ -8,12 +8,14 @@
 #include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
 #include "Game/World/World_Topology.h"
+#include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screen_Registry.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Menu/Screens/Coop/Screen_Partner_Silent.h"
 #include "Network/Session/Online_Matching.h"
@@ -164,6 +166,28 @@ protected:
         screen.Get_Own_Request() = Screen_Change_Request();
         screen.Update_Logic(Game_Step, m_navigator);
         screen.Update_Post(Game_Step);
+    }
+    // Enters page, steps it once with nothing held, then presses control on it; what it asks for.
+    const Screen_Change_Request& Press_On_Entered(Menu_Screen& page, u32 control)
+    {
+        page.Enter();
+        m_controller->Hold({});
+        Step_Screen(page);
+        m_controller->Hold({control});
+        m_navigator.Update(Game_Step);
+        page.Update_Logic(Game_Step, m_navigator);
+        return page.Get_Own_Request();
+    }
+    // A game screen of a new game, co-op or not, in play, its partner silent for silence seconds.
+    void Start_Anew(bool coop, float silence)
+    {
+        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+        params.m_bytes[0] = coop ? 1 : 0;
+        m_screen.Reset();
+        m_screen = new Test_Screen_Game(params, false);
+        Enter_And_Run();
+        m_screen->game->coop = coop;
+        m_screen->game->silence = silence;
     }
     // Enters the game screen and steps it until play runs.
     void Enter_And_Run()
@@ -428,6 +452,57 @@ TEST_F(Screen_Game_Test, Menu_Exceptions_Open_The_Error_Screen_And_Are_Always_Ha
     }
 }
 
+TEST_F(Screen_Game_Test, Back_On_The_Invitation_Error_Screen_Declines_It_And_Waits_For_The_Partner_Only_In_A_Coop_Game)
+{
+    Enter_And_Run();
+    struct Case {
+        bool coop;
+        bool invitation;
+        u32 control;
+        Screen_Change_Request::Kind kind;
+        const char* screen;
+        const char* target;
+        bool declined;
+    } cases[] = {
+        {false, true, Menu_Navigator::Control_Back, Screen_Change_Request::Pop, "", "", true},
+        {true, true, Menu_Navigator::Control_Back, Screen_Change_Request::Replace, "Screen_Multiplayer_Waiting", "", true},
+        // Without an invitation back does nothing; accept leaves (for the title, none stands here)
+        // and keeps the invitation.
+        {true, false, Menu_Navigator::Control_Back, Screen_Change_Request::None, "", "", false},
+        {true, true, Menu_Navigator::Control_Accept, Screen_Change_Request::Pop, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.coop ? "co-op" : "alone") << (c.invitation ? ", invited" : "") << ", control "
+                                        << c.control);
+        m_screen->game->coop = c.coop;
+        // The menus hold an accepted invitation, which the game's online matching reports.
+        Online_Matching matching;
+        Owner_Ptr<Menu_Manager> menus;
+        Create_Menu_Manager(menus, new Screen_Game_Error(Text_Id("xb_dest_action_sign_out"), false));
+        menus->Update(Game_Step);
+        matching.Set_Invite_Accepted(true);
+        menus->Update(Game_Step);
+        ASSERT_EQ(1, menus->Get_Invitation_State());
+
+        Ref_Ptr<Menu_Screen> error = Create_Screen_Game_Error(Text_Id("xb_dest_action_accept_invite"), c.invitation);
+        const Screen_Change_Request& request = Press_On_Entered(*error, c.control);
+        EXPECT_EQ(c.kind, request.kind);
+        EXPECT_EQ(c.screen, Screen_Name(request));
+        EXPECT_EQ(c.target, std::string(request.name.C_Str()));
+        if (request.kind == Screen_Change_Request::Replace) {
+            EXPECT_EQ(Screen_Change_Request::Fade_Out_In, request.fade);
+            EXPECT_FALSE(static_cast<const Screen_Multiplayer_Waiting&>(*request.screen).May_Act())
+                << "the waiting player may only quit";
+        }
+        EXPECT_EQ(c.declined, !matching.Is_Invite_Accepted());
+        EXPECT_EQ(c.declined ? 2 : 1, menus->Get_Invitation_State());
+        m_controller->Hold({});
+        error = Ref_Ptr<Menu_Screen>();
+        menus.Reset();
+    }
+    m_screen->game->coop = false;
+}
+
 TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Control_And_Asks_Before_Quitting)
 {
     struct Case {
@@ -484,13 +559,7 @@ TEST_F(Screen_Game_Test, Pages_Return_To_Play_Through_The_Waiting_Screen_Only_In
             SCOPED_TRACE(testing::Message() << c.what << (coop ? " (co-op)" : ""));
             m_screen->game->coop = coop;
             Ref_Ptr<Menu_Screen> page = c.make();
-            page->Enter();
-            m_controller->Hold({});
-            Step_Screen(*page);
-            m_controller->Hold({c.control});
-            m_navigator.Update(Game_Step);
-            page->Update_Logic(Game_Step, m_navigator);
-            const Screen_Change_Request& request = page->Get_Own_Request();
+            const Screen_Change_Request& request = Press_On_Entered(*page, c.control);
             EXPECT_EQ(coop ? Screen_Change_Request::Replace : Screen_Change_Request::Pop, request.kind);
             EXPECT_EQ(coop ? "Screen_Multiplayer_Waiting" : "", Screen_Name(request));
             m_controller->Hold({});
@@ -834,13 +903,7 @@ TEST_F(Screen_Game_Test, Book_Pages_Turn_With_Wrap_And_The_Map_Control_Returns_T
     };
     for (const Case& c : cases) {
         Ref_Ptr<Menu_Screen> page = c.make();
-        page->Enter();
-        m_controller->Hold({});
-        Step_Screen(*page);
-        m_controller->Hold({c.control});
-        m_navigator.Update(Game_Step);
-        page->Update_Logic(Game_Step, m_navigator);
-        const Screen_Change_Request& request = page->Get_Own_Request();
+        const Screen_Change_Request& request = Press_On_Entered(*page, c.control);
         EXPECT_EQ(c.kind, request.kind) << page->Get_Name() << " " << c.control;
         EXPECT_EQ(c.next, Screen_Name(request)) << page->Get_Name() << " " << c.control;
     }
@@ -862,21 +925,52 @@ public:
 
 } // namespace
 
-// A co-op game whose start-up ran out of time (its partner never came) ends as any game whose
-// start-up did: on the game error screen with the time-out's text, before any network error.
-TEST_F(Screen_Game_Test, A_Coop_Start_Up_That_Ran_Out_Of_Time_Ends_On_The_Game_Error_Screen)
+// A start-up that ran out of time (in a co-op game too: its partner never came) ends on the game
+// error screen with the time-out's text; a network error ends a co-op game on the network error
+// screen. When both come in one update of a co-op game the network error stands: the game error
+// screen is asked for first and the network error screen replaces it. Outside co-op the network is
+// not asked, and a game that stopped opens no waiting page for a silent partner.
+TEST_F(Screen_Game_Test, A_Start_Up_Failure_Ends_On_The_Game_Error_Screen_And_A_Network_Error_In_The_Same_Update_Stands)
 {
     Playing_Matching matching;
-    for (const u32 network_code : {u32(Network_Error::ok), u32(Network_Error::disconnected)}) {
-        SCOPED_TRACE(network_code);
-        matching.m_code = network_code;
-        Enter_Coop_Game();
-        m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
+    const struct {
+        const char* what;
+        bool coop;
+        bool start_up_failed;
+        u32 network_code;
+        float silence;
+        const char* screen;
+    } rows[] = {
+        {"a co-op start-up that ran out of time", true, true, Network_Error::ok, 0.0f, "Screen_Game_Error"},
+        {"a start-up that ran out of time alone", false, true, Network_Error::ok, 0.0f, "Screen_Game_Error"},
+        {"a co-op network error alone", true, false, Network_Error::disconnected, 0.0f, "Screen_Network_Error"},
+        {"both in one co-op update", true, true, Network_Error::disconnected, 0.0f, "Screen_Network_Error"},
+        {"both in one update, the partner also silent", true, true, Network_Error::connection_lost,
+         Default_Partner_Give_Up_Seconds, "Screen_Network_Error"},
+        {"a start-up failure with the partner silent", true, true, Network_Error::ok, Default_Partner_Give_Up_Seconds,
+         "Screen_Game_Error"},
+        {"outside co-op the network is not asked", false, true, Network_Error::disconnected, 0.0f,
+         "Screen_Game_Error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        matching.m_code = row.network_code;
+        Start_Anew(row.coop, row.silence);
+        if (row.start_up_failed)
+            m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
         m_screen->Update_Post(Game_Step);
-        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        const Screen_Change_Request request = m_screen->Get_Own_Request();
         EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
-        ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
-        EXPECT_EQ(659, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+        ASSERT_EQ(row.screen, Screen_Name(request));
+        EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+        if (auto* network = dynamic_cast<Screen_Network_Error*>(request.screen.Get()))
+            EXPECT_EQ(row.network_code, network->Get_Error().Get_Code());
+        else
+            EXPECT_EQ(659, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+        // Over: later updates ask for nothing else.
+        m_screen->Get_Own_Request() = Screen_Change_Request();
+        m_screen->Update_Post(Game_Step);
+        EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
     }
 }
 
@@ -897,13 +991,7 @@ TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_S
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.coop << " " << row.silence);
-        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
-        params.m_bytes[0] = row.coop ? 1 : 0;
-        m_screen.Reset();
-        m_screen = new Test_Screen_Game(params, false);
-        Enter_And_Run();
-        m_screen->game->coop = row.coop;
-        m_screen->game->silence = row.silence;
+        Start_Anew(row.coop, row.silence);
         m_screen->Update_Post(Game_Step);
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
         EXPECT_EQ(row.opens ? "Screen_Partner_Silent" : "", Screen_Name(request));

@@ -13,7 +13,6 @@
 #include "Network/Session/Online_Matching_Steam.h"
 #include "Online/Online_Context.h"
 #include "System/Command_Line_Options.h"
-#include "Util/Fast_Random.h"
 #include "Util/Task_Sequence.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +181,7 @@ TEST_F(Online_Matching_Test, A_Client_Finds_And_Joins_The_Hosts_Lobby_And_Both_L
     EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_arcade_chapter), 3u);
     EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_is_new_game), 1u);
     EXPECT_EQ(host.Get_Session_Seed(), client.Get_Session_Seed());
-    EXPECT_NE(host.Get_Session_Seed(), 0u);
+    EXPECT_EQ(host.Get_Session_Seed(), Online_Matching_Steam::Session_Seed_Of(host.Get_Lobby_Id().ConvertToUint64()));
     EXPECT_EQ(m_log->Count("Online_Matching: Sent join response."), 1);
 
     // The client leaves: the host hears the goodbye and plays alone, the client ends idle.
@@ -311,35 +310,49 @@ TEST_F(Online_Matching_Test, A_Program_That_Ends_In_The_Lobby_Says_Goodbye_To_It
     }
 }
 
-TEST_F(Online_Matching_Test, Sessions_Start_Their_Generators_At_Unrelated_Places)
+TEST_F(Online_Matching_Test, Each_Hosted_Session_Is_Seeded_By_Its_Own_Lobby)
 {
-    // Sessions one after another, as one program hosts them: each seed is a new draw, not the last
-    // one counted on (a counter's seeds share their high bits and start their cursors in a row).
+    // Sessions one after another, as one program hosts them: each seed is the current lobby's,
+    // not one kept from the last.
     Online_Matching& host = *m_host.m_matching;
-    std::vector<u32> seeds;
-    for (int session = 0; session < 6; ++session) {
+    std::vector<u64> lobbies;
+    for (int session = 0; session < 3; ++session) {
         {
             Online_Context_Scope scope(*m_host.m_context);
             ASSERT_TRUE(host.Create_Game(Host_Properties()));
         }
         ASSERT_TRUE(Pump_Until([&] { return host.Get_State() == Online_Matching::state_lobby; }));
-        seeds.push_back(host.Get_Session_Seed());
+        const u64 lobby = host.Get_Lobby_Id().ConvertToUint64();
+        EXPECT_EQ(host.Get_Session_Seed(), Online_Matching_Steam::Session_Seed_Of(lobby)) << session;
+        for (u64 earlier : lobbies)
+            EXPECT_NE(earlier, lobby) << "a new lobby for every session";
+        lobbies.push_back(lobby);
         {
             Online_Context_Scope scope(*m_host.m_context);
             host.Close_Game();
         }
         ASSERT_TRUE(Pump_Until([&] { return host.Get_State() == Online_Matching::state_idle; }));
     }
-    u32 high_bits_differ = 0;
-    u32 cursor_steps_of_one = 0;
-    for (size_t i = 1; i < seeds.size(); ++i) {
-        high_bits_differ += (seeds[i] >> 16) != (seeds[i - 1] >> 16) ? 1 : 0;
-        const u32 before = Fast_Random::From_Full_Seed(seeds[i - 1]).Get_Cursor();
-        const u32 after = Fast_Random::From_Full_Seed(seeds[i]).Get_Cursor();
-        cursor_steps_of_one += ((before + 1) & 0xFF) == after ? 1 : 0;
-    }
-    EXPECT_GE(high_bits_differ, 4u);
-    EXPECT_LE(cursor_steps_of_one, 1u);
+}
+
+TEST(Online_Matching_Seed, Is_The_Lobby_Ids_Low_Word_Plus_The_Id_Over_Two_To_The_32_Less_One)
+{
+    const struct {
+        u64 lobby;
+        u32 seed;
+    } rows[] = {
+        {0x0000000000000000ull, 0x00000000u},
+        {0x00000000FFFFFFFEull, 0xFFFFFFFEu}, // quotient 0
+        {0x00000000FFFFFFFFull, 0x00000000u}, // quotient 1: the sum wraps
+        {0x0000000100000000ull, 0x00000001u}, // low word 0, quotient 1
+        {0x01860000086C4A04ull, 0x09F24A04u}, // a lobby id: quotient 0x01860000 (the division truncates)
+        {0x0186000100000000ull, 0x01860001u},
+        {0x01860001FFFFFFF0ull, 0x0185FFF2u}, // low word 0xFFFFFFF0 plus 0x01860002 wraps
+        {0xFFFFFFFF00000000ull, 0x00000000u}, // quotient 2^32: only its low word counts
+        {0xFFFFFFFFFFFFFFFFull, 0x00000000u}, // 0xFFFFFFFF plus 0x100000001
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Online_Matching_Steam::Session_Seed_Of(row.lobby), row.seed) << std::hex << row.lobby;
 }
 
 TEST(Online_Matching_Parameters, Only_Known_Modes_Flags_And_Chapters_Pass)

@@ -138,7 +138,7 @@ TEST_F(Prompt_Test, Each_Mask_Bit_Gives_Its_Prompt_In_Both_Styles)
         {Help_Switch_Controller_Cfg, 17, "choice_switch_controller_cfg", 56, 41},
         {Help_Prev_Page, 32, "choice_prev_page", 48, 26},
         {Help_Next_Page, 33, "choice_next_page", 51, 32},
-        {Help_Network_Start_Game, 10, "choice_network_start_game", 43, 37},
+        {Help_Network_Start_Game, 10, "choice_network_start_game", 45, 37},
         {Help_Network_Ready_Up, 11, "choice_network_ready_up", 43, 22},
         {Help_Network_Show_Friends, 13, "choice_network_show_friends", 55, 31},
         {Help_Network_Invite, 12, "choice_network_invite", 58, 36},
@@ -150,7 +150,7 @@ TEST_F(Prompt_Test, Each_Mask_Bit_Gives_Its_Prompt_In_Both_Styles)
         {Help_Move, 4, "choice_move", 54, 40},
         {Help_Change, 5, "choice_change", 49, 28},
         {Help_Select, 0, "choice_select", 43, 22},
-        {Help_Back, 1, "choice_back", 45, 23},
+        {Help_Back, 1, "choice_back", 57, 23},
     };
     u64 named = 0;
     for (const Row& row : rows) {
@@ -174,7 +174,7 @@ TEST_F(Prompt_Test, Prompts_Join_In_Row_Order_With_Two_Spaces)
 {
     const std::string ok = G(43) + "/" + G(22) + " choice_ok";
     const std::string select = G(43) + "/" + G(22) + " choice_select";
-    const std::string back = G(45) + "/" + G(23) + " choice_back";
+    const std::string back = G(57) + "/" + G(23) + " choice_back";
     const std::string yes = G(43) + "/" + G(22) + " yes";
     const std::string no = G(57) + "/" + G(23) + " no";
     EXPECT_EQ(ok + "  " + select, Build(1u << 6 | 1u, 0));
@@ -202,7 +202,7 @@ TEST_F(Prompt_Test, Format_Puts_The_Text_Before_Or_After_The_Glyphs)
 TEST_F(Prompt_Test, A_Keyboard_Player_Reads_The_Pads_Glyphs)
 {
     const std::string select = G(43) + "/" + G(22) + " choice_select";
-    const std::string back = G(45) + "/" + G(23) + " choice_back";
+    const std::string back = G(57) + "/" + G(23) + " choice_back";
     struct Row {
         u64 bits;
         std::string text;
