@@ -255,7 +255,7 @@ void Spikes_Dynamic_Obj::Attack()
     m_mover.Scale_Durations(m_attack_time);
     Start_Moving();
     Play_Sfx(strike_sfx);
-    Level_Obj_Support::Fire_Game_Resource(m_level, Spikes_From_Ground, m_position);
+    Level_Obj_Support::Fire_Game_Resource(m_level, Spikes_From_Ground, m_position, m_rotation);
 }
 
 bool Spikes_Dynamic_Obj::Path_End_Reached() const

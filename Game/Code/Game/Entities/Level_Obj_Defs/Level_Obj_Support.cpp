@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
@@ -46,10 +47,10 @@ void Fire_Particle(const Level_Services* level, u32 effect_id, const Vec2& posit
         particles->Spawn_One_Shot_Current(effect_id, Translation(position), -1);
 }
 
-void Fire_Game_Resource(const Level_Services* level, u32 resource, const Vec2& position)
+void Fire_Game_Resource(const Level_Services* level, u32 resource, const Vec2& position, float angle)
 {
     if (Particle_Manager* particles = Level_Particles(level))
-        particles->Spawn_One_Shot_By_Resource_Current(resource, Translation(position), -1);
+        particles->Spawn_One_Shot_By_Resource_Current(resource, Station_Transform(position, angle), -1);
 }
 
 } // namespace Level_Obj_Support

@@ -24,8 +24,10 @@ void Post_Invoke(const Level_Services* level, JQZ_ORVO::u32 kind, JQZ_ORVO::s32 
 
 /// A particle effect played once at a point of level (id 0 or no particle manager: nothing).
 void Fire_Particle(const Level_Services* level, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& position);
-/// The effect of a numbered game resource played once at a point of level.
-void Fire_Game_Resource(const Level_Services* level, JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& position);
+/// The effect of a numbered game resource played once at a point of level, turned by angle
+/// (radians, 0 up, increasing towards +x).
+void Fire_Game_Resource(const Level_Services* level, JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& position,
+                        float angle = 0.0f);
 
 /// Offers a member of at most four bytes as a persistent value: the stored slot is four bytes,
 /// the member's bytes in its low end and zeros above.

@@ -88,8 +88,10 @@ void Teleporter_Obj::Set_Player_Inside(const Player_Actor& player, bool inside)
     m_inside[index] = inside;
     if (inside) {
         Log_Player_Meeting("teleporter", m_obj_id, index, "enters it");
-        // Marked only once registered: a failed registration is tried again at the next entry.
-        if ((m_flags & flag_activated) == 0 && Register_Level_Teleport()) {
+        if ((m_flags & flag_activated) == 0) {
+            // Marked whatever the registration gave: a level without a savepoint entry never gains one
+            // while it is played, so a second try could not succeed.
+            Register_Level_Teleport();
             m_flags |= flag_activated;
             Post_Anim_Event("event_activate");
         }

@@ -49,7 +49,7 @@ public:
 
 protected:
     /// Registers the current level in the running save game's world status; false when that
-    /// could not be done (the station then tries again at the next entry).
+    /// could not be done (no game or save, or a level without a savepoint entry).
     virtual bool Register_Level_Teleport();
 
 private:

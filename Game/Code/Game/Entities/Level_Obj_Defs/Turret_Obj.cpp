@@ -224,7 +224,7 @@ void Turret_Def::Fire()
     m_flash.Start_Value(1.0f, 1.0f, 0.3f, -1.0f, -1.0f);
     const Vec2 origin = Get_Origin();
     if (m_muzzle_particle != 0)
-        Level_Obj_Support::Fire_Game_Resource(m_level, m_muzzle_particle, origin);
+        Level_Obj_Support::Fire_Game_Resource(m_level, m_muzzle_particle, origin, m_cur_rot);
     if (Is_Bomb_Turret()) {
         Entity_Manager* entities = Level_Entities(m_level);
         auto* generator =

@@ -1,6 +1,8 @@
 // The effects level objects hold: the guide trail's orb and marker, the launch pad's glow, the
 // spikes' warning dust, the energy ball's two effects, a platform's path dots and powered glow, and
 // a moving object's move particle; each made once, moved with its object and turned up and down.
+// The bursts that play once turn with what fires them: the spikes' along their strike, a turret's
+// muzzle flash along its aim.
 // A flow-activated platform's activation effect, held until it has played out.
 #include "Attached_Test_Support.h"
 #include "Hazard_Test_Support.h"
@@ -8,6 +10,7 @@
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
+#include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "System/Game_Resources.h"
 
 #include <cmath>
@@ -43,6 +46,16 @@ protected:
     }
     Recording_Instance& Instance(size_t i) { return *m_particles.m_instances.at(i); }
     static float X(const Recording_Instance& instance) { return instance.m_transform.m[12]; }
+    /// The one-shot effects of that id spawned so far, with the angle each was turned by (0 up,
+    /// increasing towards +x).
+    std::vector<float> One_Shot_Angles(u32 id) const
+    {
+        std::vector<float> angles;
+        for (const auto& shot : m_particles.m_one_shots)
+            if (shot.id == id)
+                angles.push_back(std::atan2(shot.transform.m[4], shot.transform.m[0]));
+        return angles;
+    }
 
     Recording_Particles m_particles;
 };
@@ -140,6 +153,75 @@ TEST_F(Object_Effects_Test, The_Launch_Pad_Glows_While_Shown_And_The_Spikes_Shak
     EXPECT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_attacking);
     EXPECT_TRUE(shake.m_stopped) << "the warning ends as they strike";
     EXPECT_FALSE(spikes.Get_Shake_Effect().Is_Running());
+}
+
+TEST_F(Object_Effects_Test, The_Spikes_Burst_And_A_Turrets_Muzzle_Flash_Point_The_Way_They_Strike_And_Aim)
+{
+    constexpr float Pi = 3.14159265358979f;
+    Spawn({0.0f, 0.0f});
+    const u32 burst = Get_Game_Resource(188);
+    struct Spikes_Row {
+        const char* what;
+        Vec2 to;      // the path's second point, from (-5, 0)
+        float angle;  // the burst's turn
+    };
+    const Spikes_Row spikes_rows[] = {
+        {"up", {-5.0f, 2.0f}, 0.0f},
+        {"to the right", {-3.0f, 0.0f}, 0.5f * Pi},
+        {"down and to the left", {-6.0f, -1.0f}, -0.75f * Pi},
+    };
+    for (const Spikes_Row& row : spikes_rows) {
+        SCOPED_TRACE(row.what);
+        m_particles.m_one_shots.clear();
+        auto& spikes = *Make<Spikes_Dynamic_Obj>(12, {-5.0f, 0.0f}, {{"event_id", Lua_Attribute_Value::Id(Id("strike"))}},
+                                                 {{-5.0f, 0.0f}, row.to});
+        Post_Invoke(1, Id("strike"));
+        for (int i = 0; i < 600 && spikes.Get_Spikes_State() != Spikes_Dynamic_Obj::spikes_attacking; ++i)
+            spikes.Update(Effects_Dt);
+        ASSERT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_attacking);
+        const std::vector<float> angles = One_Shot_Angles(burst);
+        ASSERT_EQ(angles.size(), 1u);
+        EXPECT_NEAR(angles[0], row.angle, 1e-4f);
+        Post_Invoke(0, Id("strike"));
+    }
+
+    // The player stands at the origin, the turret 4 to its right and 3 up.
+    struct Turret_Row {
+        const char* what;
+        float rotation;
+        bool follow;
+    };
+    const Turret_Row turret_rows[] = {
+        {"turned to the right", 0.5f * Pi, false},
+        {"turned down", Pi, false},
+        {"following the player", 0.0f, true},
+    };
+    for (const Turret_Row& row : turret_rows) {
+        SCOPED_TRACE(row.what);
+        m_particles.m_one_shots.clear();
+        Turret_Def turret(0xA0, {4.0f, 3.0f}, row.rotation);
+        turret.Set_Level(&m_level_services);
+        turret.Set_Attribute(Id("follow_player"), Lua_Attribute_Value::Bool(row.follow));
+        turret.Initialize();
+        turret.Screen_Activate();
+        ASSERT_NE(turret.Get_Muzzle_Particle(), 0u);
+        const u32 muzzle = Get_Game_Resource(turret.Get_Muzzle_Particle());
+        // The shot leaves along the aim the turret had when it fired.
+        float aim = turret.Get_Aim();
+        for (int i = 0; i < 120 && One_Shot_Angles(muzzle).empty(); ++i) {
+            aim = turret.Get_Aim();
+            turret.Update(Effects_Dt);
+        }
+        const std::vector<float> angles = One_Shot_Angles(muzzle);
+        ASSERT_EQ(angles.size(), 1u);
+        if (row.follow)
+            EXPECT_LT(aim, -0.5f * Pi) << "aimed down and to the left, at the player";
+        else
+            EXPECT_NEAR(aim, row.rotation, 1e-6f);
+        // A turn of pi reads back as -pi or pi: compare the directions.
+        EXPECT_NEAR(std::cos(angles[0]), std::cos(aim), 1e-4f);
+        EXPECT_NEAR(std::sin(angles[0]), std::sin(aim), 1e-4f);
+    }
 }
 
 TEST_F(Object_Effects_Test, An_Energy_Ball_Holds_Effects_A_And_B_Of_Its_Flow)

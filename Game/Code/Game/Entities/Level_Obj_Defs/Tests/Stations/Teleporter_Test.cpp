@@ -1,5 +1,6 @@
-// Teleporters: the level's registration in the world status, once, tried again after a failure;
-// the portal for players with the map-teleport ability and the ready effect while all stand on it.
+// Teleporters: the level's registration in the world status at the first entry, which activates the
+// station whether or not it succeeds; the portal for players with the map-teleport ability and the
+// ready effect while all stand on it.
 #include "Station_Test_Support.h"
 
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
@@ -81,42 +82,39 @@ TEST(Teleporter_Registration, A_Savepoint_Level_Is_Registered_And_Any_Other_Refu
     EXPECT_EQ(std::memcmp(&before, &status, sizeof(status)), 0) << "nothing changed";
 }
 
-TEST_F(Teleporter_Test, The_First_Entry_Registers_Once_And_A_Failed_Registration_Is_Tried_Again)
+TEST_F(Teleporter_Test, The_First_Entry_Activates_It_Even_When_The_Registration_Fails_And_Never_Tries_Again)
 {
     auto& station = Make(false);
-    station.m_results = {false, true};
+    station.m_results = {false};
     station.Set_Player_Inside(Player(0), true);
     EXPECT_EQ(station.m_attempts, 1);
-    EXPECT_EQ(station.Get_Flags() & Teleporter_Obj::flag_activated, 0u) << "not marked after a failure";
+    EXPECT_NE(station.Get_Flags() & Teleporter_Obj::flag_activated, 0u) << "activated although nothing registered";
     EXPECT_GE(Logged("Enter teleporter"), 1);
 
     station.Set_Player_Inside(Player(0), false);
     station.Set_Player_Inside(Player(0), true);
-    EXPECT_EQ(station.m_attempts, 2);
-    EXPECT_NE(station.Get_Flags() & Teleporter_Obj::flag_activated, 0u);
-
-    station.Set_Player_Inside(Player(0), false);
-    station.Set_Player_Inside(Player(0), true);
-    EXPECT_EQ(station.m_attempts, 2) << "registered once";
+    EXPECT_EQ(station.m_attempts, 1) << "registered at the first entry only";
 }
 
-TEST_F(Teleporter_Test, Only_A_Level_A_Game_Runs_Registers_Its_Teleport_In_The_Saved_World_Status)
+TEST_F(Teleporter_Test, Only_A_Savepoint_Level_A_Game_Runs_Registers_Its_Teleport_And_Every_Station_Activates)
 {
     const Ref_Ptr<World_Topology> topology(new World_Topology);
-    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.quarry_steps");
     const struct {
         const char* what;
+        const char* level;
         bool game, world, save;
         bool registered;
     } cases[] = {
-        {"a game with its world and save", true, true, true, true},
-        {"no game (a bare level)", false, true, true, false},
-        {"no world", true, false, true, false},
-        {"no save", true, true, false, false},
+        {"a game with its world and save", "levels.quarry_steps", true, true, true, true},
+        {"a level without a savepoint", "levels.meadow", true, true, true, false},
+        {"no game (a bare level)", "levels.quarry_steps", false, true, true, false},
+        {"no world", "levels.quarry_steps", true, false, true, false},
+        {"no save", "levels.quarry_steps", true, true, false, false},
     };
     Spawn({0.0f, 0.5f}, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5(c.level);
         Saving_Session session;
         m_level_services.level_id = level;
         m_level_services.game = c.game ? &session : nullptr;
@@ -126,8 +124,9 @@ TEST_F(Teleporter_Test, Only_A_Level_A_Game_Runs_Registers_Its_Teleport_In_The_S
         station.Set_Level(&m_level_services);
         station.Initialize();
         station.Set_Player_Inside(Player(0), true);
-        EXPECT_EQ((station.Get_Flags() & Teleporter_Obj::flag_activated) != 0, c.registered);
-        EXPECT_EQ(session.m_save->Get_World_Status().Get().Is_Teleport_Active(level), c.registered);
+        EXPECT_NE(station.Get_Flags() & Teleporter_Obj::flag_activated, 0u);
+        const World_Status status = session.m_save->Get_World_Status().Get();
+        EXPECT_EQ(status.Has_Level(level) && status.Is_Teleport_Active(level), c.registered);
         m_level_services.game = nullptr;
         m_level_services.topology = nullptr;
         m_level_services.session = nullptr;
