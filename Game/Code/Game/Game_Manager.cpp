@@ -479,6 +479,8 @@ void Game_Manager::Update(float dt)
             m_startup = Ref_Ptr<Task_Sequence>();
             m_state = state_gameplay;
             JQZ_LOG("Game_Manager: state_gameplay");
+            if (m_player_manager)
+                m_player_manager->Initialize_Players();
             break;
         case Basic_Task::state_failed:
             m_error_text_id = Error_Startup_Failed;

@@ -454,10 +454,9 @@ void Job_Player_Init::Start()
         Place_On_Last_Checkpoint(m_game);
     if (!session_spawn && type == Transition_Type::other_entry_2)
         Place_On_Teleport_Station(m_game);
-    if (Player_Manager* players = m_game.Get_Player_Manager()) {
+    // The players are initialised by the game once the whole start-up has succeeded.
+    if (Player_Manager* players = m_game.Get_Player_Manager())
         players->Create_Players(m_game.Is_Coop_Game());
-        players->Initialize_Players();
-    }
     Set_State(state_succeeded);
 }
 

@@ -50,6 +50,8 @@
 #include "Network/Network_Error.h"
 #include "Network/Rankings/Online_Rankings_Tessery.h"
 #include "Network/Rankings/Tests/Scripted_Rankings.h"
+#include "Network/Session/Available_Network_Session.h"
+#include "Network/Session/Online_Matching.h"
 #include "Render/Font_Object.h"
 #include "Render/Font_Record.h"
 #include "SDL_Platform/SDL_Platform.h"
@@ -1128,6 +1130,88 @@ TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Lang
             Check("the network error " + std::to_string(code));
         }
     }
+}
+
+namespace {
+
+// A matching whose every search finds the same sessions at once: "Gamer 01", "Gamer 02" and so on,
+// in that order, each a new story game.
+class Found_Sessions_Matching final : public Online_Matching {
+public:
+    explicit Found_Sessions_Matching(u32 count) : m_count(count) {}
+
+    static std::string Name(u32 index)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "Gamer %02u", index + 1);
+        return name;
+    }
+
+protected:
+    void On_Find_Game(Task_Sequence&, const Network_Properties&, const Shared_Session_List_Ptr& list) override
+    {
+        for (u32 i = 0; i < m_count; ++i) {
+            Network_Properties properties;
+            properties.Set_Unsigned(npk_game_mode, 0);
+            properties.Set_Unsigned(npk_game_level, 0);
+            list->m_sessions.Append(Ref_Ptr<Available_Network_Session>(new Available_Network_Session(
+                Name(i).c_str(), "", 2, 0, 0, 10.0f * float(i), properties, Network_Address())));
+        }
+        list->m_status = Available_Network_Session_List::status_ready;
+    }
+
+private:
+    u32 m_count;
+};
+
+} // namespace
+
+// A search that found more sessions than its page holds lists the first twelve under its column
+// titles, one under the other in the order found, each session's number on its own row.
+TEST_F(Screen_Layout_Test, The_Session_Search_Lists_Its_Rows_Under_Its_Titles_One_Under_The_Other)
+{
+    constexpr u32 Found = Screen_Multiplayer_Online_Search::Visible_Rows + 1;
+    Found_Sessions_Matching matching(Found);
+    const char* const titles[] = {"menu_network_search_no", "menu_network_search_host", "menu_network_search_mode",
+                                  "menu_network_search_level", "menu_network_search_ping"};
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        SCOPED_TRACE(m_language);
+        auto* search = new Screen_Multiplayer_Online_Search(false);
+        Show(Ref_Ptr<Menu_Screen>(search));
+        ASSERT_EQ(search->Get_State(), Screen_Multiplayer_Online_Search::State_Browsing);
+        const std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+        const auto find = [&](const std::string& text) -> const Layout_Check::Drawn_Text* {
+            const auto at = std::find_if(texts.begin(), texts.end(), [&](const Layout_Check::Drawn_Text& t) {
+                return Without_Spaces(t.text) == Without_Spaces(text);
+            });
+            return at != texts.end() ? &*at : nullptr;
+        };
+        float above = 1.0f; // the lowest ink so far: the titles', then each row's
+        for (const char* title : titles) {
+            const s32 id = Menu_Text_Id(title);
+            ASSERT_GE(id, 0) << title;
+            const Layout_Check::Drawn_Text* drawn = find(L10n::Tag_DB::Get_Text(u32(id), true));
+            ASSERT_NE(drawn, nullptr) << "the column title " << title << " is not drawn";
+            above = std::min(above, drawn->bounds.y0);
+        }
+        for (u32 row = 0; row < Found; ++row) {
+            const Layout_Check::Drawn_Text* host = find(Found_Sessions_Matching::Name(row));
+            const Layout_Check::Drawn_Text* number = find(std::to_string(row + 1) + ".");
+            if (row >= u32(Screen_Multiplayer_Online_Search::Visible_Rows)) {
+                EXPECT_EQ(host, nullptr) << "row " << row + 1 << " is past the page";
+                continue;
+            }
+            ASSERT_NE(host, nullptr) << "row " << row + 1 << " is not drawn";
+            ASSERT_NE(number, nullptr) << "row " << row + 1 << " has no number";
+            EXPECT_LT(host->bounds.y1, above) << "row " << row + 1 << " does not stand under the row or titles above it";
+            const float middle = (host->bounds.y0 + host->bounds.y1) / 2;
+            EXPECT_TRUE(number->bounds.y0 < middle && middle < number->bounds.y1)
+                << "row " << row + 1 << "'s number is not on its row";
+            above = std::min(host->bounds.y0, number->bounds.y0);
+        }
+    }
+    Back_To_First();
 }
 
 // Texts the game lays out in boxes of their own: every hint in the HUD's tip box, and every level's

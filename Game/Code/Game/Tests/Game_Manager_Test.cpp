@@ -991,6 +991,71 @@ TEST_F(Game_Manager_Test, A_Room_Or_Chapter_Start_Holds_The_Picture_Black_Then_F
     }
 }
 
+// The players are made ready for play (each one's Initialize) only once the whole start-up has
+// succeeded: not while the level is entered and started. A start page that holds the game paused
+// keeps the local player's co-op marker hidden until play resumes.
+TEST_F(Game_Manager_Test, The_Players_Are_Initialized_Once_The_Start_Up_Has_Succeeded)
+{
+    Pack("manifest\n  entry 6 \"genmesh\" gen\n  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.plain.locator_export.lua\" plain\n  entry 4 \"levels.room.locator_export.lua\" room\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua",
+                      "define_level('levels.plain') define_level('levels.room') "
+                      "set_coop_room_level(0, 'levels.room', 1, 90)") +
+         Script_Block("plain", "levels.plain.locator_export.lua", "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0))") +
+         Script_Block("room", "levels.room.locator_export.lua", "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0))"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const struct {
+        const char* what;
+        bool coop;
+        const char* level;
+        bool paused; // a start page holds the game once it has started
+    } cases[] = {
+        {"a story level", false, "levels.plain", false},
+        {"a co-op challenge room", true, "levels.room", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game.Reset();
+        m_log->Clear();
+        Create_Game_Manager(m_game,
+                            Make_Params(c.coop, true, 0, JQZ_Core_Dec_2005::Generate_MiniMD5(c.level),
+                                        Game_Session_Parameters::Mode_Story),
+                            false);
+        // Each step of the start-up once its players are made: whether any of them was initialized.
+        int steps_with_players = 0;
+        int steps_initialized = 0;
+        m_after_step = [&] {
+            const Player_Manager* players = m_game->Get_Player_Manager();
+            if (!m_game->Is_Starting_Up() || players == nullptr || !m_log->Contains("Job_Player_Init: Start"))
+                return;
+            ++steps_with_players;
+            for (u32 i = 0; i < 2; ++i)
+                if (const Player_Actor* player = players->Get_Player(i); player != nullptr && player->Is_Initialized())
+                    ++steps_initialized;
+        };
+        ASSERT_TRUE(Run_Until_Gameplay());
+        m_after_step = nullptr;
+        EXPECT_GT(steps_with_players, 0) << "the players were made while the start-up ran";
+        EXPECT_EQ(steps_initialized, 0) << "a player was initialized before the start-up had succeeded";
+        const Player_Manager* players = m_game->Get_Player_Manager();
+        ASSERT_NE(players, nullptr);
+        const u32 count = c.coop ? 2u : 1u;
+        for (u32 i = 0; i < count; ++i) {
+            ASSERT_NE(players->Get_Player(i), nullptr) << "player " << i;
+            EXPECT_TRUE(players->Get_Player(i)->Is_Initialized()) << "player " << i;
+        }
+        EXPECT_EQ(m_game->Is_Paused(), c.paused);
+        if (!c.coop)
+            continue;
+        const Player_Actor* local = players->Get_Local_Player();
+        EXPECT_EQ(local->Is_Coop_Marker_Shown(), !c.paused) << "while the start page holds the game";
+        m_game->Resume();
+        Run_Step();
+        EXPECT_TRUE(local->Is_Coop_Marker_Shown()) << "once play runs";
+    }
+}
+
 namespace {
 
 // A presentation whose HUD and effects write what the game asks of them to one list.

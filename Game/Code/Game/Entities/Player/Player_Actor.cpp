@@ -174,7 +174,8 @@ void Player_Actor::Initialize()
     m_spare_vector.x = Is_Local_Player() ? 0.0f : 1.0f;
     // The base hides the scene until an entity enters the screen; a player is always shown.
     Set_Visible(m_visible);
-    Show_Coop_Marker(Wants_Coop_Marker());
+    // A level can start paused behind a start page: the pause hid the marker and its end shows it.
+    Show_Coop_Marker(Wants_Coop_Marker() && !m_manager->Is_Paused());
 }
 
 bool Player_Actor::Wants_Coop_Marker() const

@@ -224,7 +224,8 @@ void Screen_Multiplayer_Online_Search::Display(float dt)
         const bool selected = row == m_selected_row;
         const Text_Color& colour = selected ? Text_Color::Gold : Text_Color::Default;
         Menu_Text_Modifier* modifier = selected ? m_pulse.Get() : nullptr;
-        const float offset = float(row - m_first_row);
+        // Each row one line under the one before it (a positive line offset lifts the text).
+        const float offset = -float(row - m_first_row);
         char text[256];
         std::snprintf(text, sizeof(text), "%d.", row + 1);
         text[7] = '\0';
