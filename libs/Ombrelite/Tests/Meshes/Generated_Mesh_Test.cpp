@@ -1,5 +1,5 @@
 // Generated meshes on the recording device: primitive counts, bounds, colour packing, guarded
-// writes and the material's sources.
+// writes, the material's sources and the draw order of meshes at one depth.
 #include "Mesh_Test_Support.h"
 #include "Recording_Test_Device.h"
 
