@@ -2,6 +2,7 @@
 #include "Game/World/World_Topology.h"
 
 #include "Core/MiniMD5.h"
+#include "Localization/Tag_DB.h"
 #include "Scripting/Support/Lua_Checked_Number.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Support/Lua_Error.h"
@@ -408,8 +409,9 @@ void World_Topology::Get_Level_List(Vector<Level_List_Item>& out, bool skip_disa
             disabled = m_disabled[d] == record.m_level_id;
         if (skip_disabled && disabled)
             continue;
-        // The display name comes from the text database once one is loaded.
-        out.Append(Level_List_Item{record.m_name, record.m_group_name, String(), record.m_level_id});
+        // Copied at once: a formatted text lives only until the next one is asked for.
+        const String display_name(L10n::Tag_DB::Get_Text(u32(record.m_text_id), true));
+        out.Append(Level_List_Item{record.m_name, record.m_group_name, display_name, record.m_level_id});
     }
 }
 

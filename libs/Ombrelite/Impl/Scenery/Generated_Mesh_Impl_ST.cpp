@@ -169,6 +169,8 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     if (m_render_slot == 0xFFFFFFFFu)
         m_render_slot = payload && size > Material_Slot_Offset ? payload[Material_Slot_Offset] : 0;
     m_render_object = std::make_unique<Tridex_Object>();
+    // Bound like any render object: meshes at one depth then draw in the order they were made.
+    m_render_object->m_sort_bias = Next_Sort_Bias();
     m_render_object->m_draw_data = &m_draw;
     m_render_object->m_world_matrix = &Get_World_Matrix();
     m_render_object->m_render_slot = static_cast<u8>(m_render_slot);

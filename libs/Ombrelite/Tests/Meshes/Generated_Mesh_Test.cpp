@@ -1,13 +1,15 @@
 // Generated meshes on the recording device: primitive counts, bounds, colour packing, guarded
-// writes and the material's sources.
+// writes, the material's sources and the draw order of meshes at one depth.
 #include "Mesh_Test_Support.h"
 #include "Recording_Test_Device.h"
 
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Exceptions/Assertion.h"
+#include "Render/Tridex_Object_Sorter.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
+#include "Scenery/Tridex_Object.h"
 #include "Visibility/Dummy_Space_Partition.h"
 
 using namespace Mesh_Test;
@@ -130,4 +132,38 @@ TEST_F(Generated_Mesh_Test, Without_A_Material_There_Is_Nothing_To_Submit)
     auto* with_record = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(direct.Get());
     ASSERT_NE(nullptr, with_record->Get_Object());
     EXPECT_EQ(7, with_record->Get_Object()->m_render_slot);
+}
+
+// Generated meshes at the same depth draw in the order they were made: each render object takes
+// the next sort bias, and the sorter breaks equal keys by it.
+TEST_F(Generated_Mesh_Test, Meshes_At_One_Depth_Draw_In_The_Order_They_Were_Made)
+{
+    Reset_Sort_Bias(0.0f);
+    Generated_Mesh_Desc desc;
+    desc.vertex_count = 3;
+    desc.tweak_record = &desc;
+    desc.render_slot = 0;
+    Owner_Ptr<DG_Node> nodes[3];
+    Tridex_Object* objects[3] = {};
+    for (u32 i = 0; i < 3; ++i) {
+        m_world.Get_Minidex().Create_Generated_Mesh(nodes[i], desc);
+        auto* mesh = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(nodes[i].Get());
+        ASSERT_NE(nullptr, mesh);
+        objects[i] = mesh->Get_Object();
+        ASSERT_NE(nullptr, objects[i]);
+        EXPECT_FLOAT_EQ(0.0001f * float(i + 1), objects[i]->m_sort_bias) << i;
+    }
+    const u32 capacity[1] = {8};
+    Tridex_Object_Sorter sorter(capacity, capacity + 1);
+    for (Tridex_Object* object : {objects[2], objects[0], objects[1]})
+        sorter.Add(object); // all at depth 0 (identity world matrices)
+    for (u32 mode : {u32(Sort_Ascending), u32(Sort_Descending)}) {
+        sorter.Sort_Slot(0, mode);
+        Sort_Entry* const* first;
+        Sort_Entry* const* end;
+        sorter.Get_Slot_List(0, first, end);
+        ASSERT_EQ(3, end - first);
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(objects[i], first[i]->object) << "mode " << mode << ", position " << i;
+    }
 }

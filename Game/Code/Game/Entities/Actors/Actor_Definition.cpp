@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Scripting/Support/Lua_Table_Reader.h"
+#include "System/Render_Slot_Config.h"
 
 #include "lua.h"
 
@@ -125,8 +126,8 @@ Attached_Obj_Info Read_Attached_Obj(Lua_Table_Reader& reader)
     o.apply_flash = reader.Get_Bool("apply_flash", true);
     o.particle_md5 = reader.Get_Id("particle_id", 0);
     o.one_shot = reader.Get_Bool("one_shot", false);
-    // No render slot table is loaded here: a named slot reads as the default slot 0.
-    o.draw_slot = reader.Has_Key("draw_slot") ? 0 : -1;
+    o.draw_slot = reader.Has_Key("draw_slot") ? Render_Slot_Config::Find_Slot(reader.Get_String("draw_slot").C_Str())
+                                              : -1;
     o.particle_layer = Get_Int(reader, "particle_layer", -1);
     const s32 count = Get_Int(reader, "count", 1);
     o.count = count < 0 ? 0 : (count > 64 ? 64 : count);

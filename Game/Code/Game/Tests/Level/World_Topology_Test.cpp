@@ -3,6 +3,7 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/World/World_Topology.h"
+#include "Installed_Texts.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 
@@ -178,6 +179,36 @@ TEST_F(World_Topology_Test, A_Group_Given_By_Its_Id_Is_That_Group)
     ASSERT_EQ(all.Size(), 3u);
     EXPECT_STREQ(all[0].m_group_name.C_Str(), "0x65CAA379");
     EXPECT_STREQ(all[2].m_group_name.C_Str(), "chapter_of_our_own");
+}
+
+// A listed level's display name is the text of its text id in the current language; a text id
+// that the language lacks reads as the database's missing text.
+TEST_F(World_Topology_Test, Listed_Levels_Are_Named_In_The_Current_Language)
+{
+    const Installed_Texts texts({{"level_name_grove_1", "The Grove"}, {"level_name_unknown", "Somewhere"}});
+    const s32 grove = Localization_Ids::Find_String_Id("level_name_grove_1");
+    const s32 sky = Localization_Ids::Find_String_Id("level_name_sky_1");
+    ASSERT_GE(grove, 0);
+    ASSERT_GE(sky, 0);
+    struct Case {
+        std::string arguments;
+        const char* display_name;
+    };
+    const Case cases[] = {
+        {"'levels.grove', 'g', " + std::to_string(grove), "The Grove"},
+        {"'levels.plain'", "Somewhere"}, // the default text id
+        {"'levels.sky', 'g', " + std::to_string(sky), "MISSING_FROM_DB!"},
+        {"'levels.below', 'g', -1", "MISSING_FROM_DB!"},
+    };
+    std::string script;
+    for (const Case& c : cases)
+        script += "define_level(" + c.arguments + ")\n";
+    ASSERT_TRUE(Load(script).empty());
+    Vector<Level_List_Item> all;
+    m_topology->Get_Level_List(all, false);
+    ASSERT_EQ(all.Size(), std::size(cases));
+    for (u32 i = 0; i < all.Size(); ++i)
+        EXPECT_STREQ(all[i].m_display_name.C_Str(), cases[i].display_name) << cases[i].arguments;
 }
 
 // A script error stops the script there; what was defined before it stays.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace JQZ_ORVO;
 using Actor_Test::Id;
@@ -139,6 +140,32 @@ TEST_F(Actor_Definition_Test, Lists_End_At_The_First_Entry_That_Is_No_Table)
     EXPECT_EQ(shield.offset, (Vec3{1, 2, 3}));
     EXPECT_EQ(shield.draw_slot, 0);
     EXPECT_EQ(shield.rot_mode, 1);
+}
+
+// An attached object's draw_slot names a render slot: the slot of that name, 0 for a name of no
+// slot, -1 when the key is absent.
+TEST_F(Actor_Definition_Test, An_Attached_Draw_Slot_Is_Found_By_Its_Name)
+{
+    struct Case {
+        const char* entry;
+        s32 slot;
+    };
+    const Case cases[] = {
+        {"{ proto_id = 'a' }", -1},
+        {"{ draw_slot = 'beams' }", 7},
+        {"{ draw_slot = 'foreground_game' }", 13},
+        {"{ draw_slot = 'not_specified' }", 19},
+        {"{ draw_slot = 'background_default' }", 0},
+        {"{ draw_slot = 'Beams' }", 0},
+        {"{ draw_slot = 'effects' }", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string type = "slot_bat_" + std::to_string(n++);
+        const Actor_Def& def = Define((std::string("attached_objs = { ") + c.entry + " }").c_str(), type.c_str());
+        ASSERT_EQ(def.attached_objs.Size(), 1u) << c.entry;
+        EXPECT_EQ(def.attached_objs[0].draw_slot, c.slot) << c.entry;
+    }
 }
 
 TEST_F(Actor_Definition_Test, Main_And_State_Functions_Are_Kept_As_References)
