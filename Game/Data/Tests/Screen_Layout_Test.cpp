@@ -2,7 +2,7 @@
 // the in-process frame over the built data, and each text they laid out this step is read back from
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
 // starts on the screen's panel stays on it clear of its edges (as does the settings' brightness chart),
-// and no glyph of one text covers a glyph of another. The first pages' texts are also measured in the
+// and no glyph of one text covers a glyph of another. The menu pages' texts are also measured in the
 // real program's frames against the pixels behind them.
 #include "Frame_Fixture.h"
 #include "Frame_Pixels.h"
@@ -77,9 +77,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -1383,21 +1385,43 @@ TEST_F(Screen_Layout_Test, The_Menu_Font_Draws_Every_Character_Of_The_Texts)
 
 namespace {
 
-// The pages a player meets first, as the real program draws them at one size in one language, and
-// the same pages shown here: each text's glyphs, placed as the font writer placed them, measured
+// The menu pages a player meets without a partner, as the real program draws them at one size in
+// one language, and the same pages shown here: each text's glyphs, placed as the font writer placed them, measured
 // against the frame's pixels behind them.
 struct Contrast_Page {
     const char* name;
     const char* keys; // from the page before (the title at first) to this one, as the program is driven
 };
 const Contrast_Page Contrast_Pages[] = {
+    // The run starts on a save it cannot read: the title's load page shows the error, and its
+    // Retry writes a fresh save.
+    {"load", "Return,Log=Screen_Load: the save could not be loaded"},
     {"main", "Return,Screen=Screen_Main"},
-    {"help", "Down,Down,Down,Return,Screen=Screen_Options,F13:30,Return,Screen=Screen_Help"},
-    {"controls", "Escape,Screen=Screen_Options,F13:30,Down,Return,Screen=Screen_Controls"},
-    {"new_game", "Escape,Screen=Screen_Options,F13:30,Escape,Screen=Screen_Main,F13:30,Up,Up,Up,Return,"
+    {"multiplayer", "Down,Return,Screen=Screen_Multiplayer_Online"},
+    {"leaderboards", "Escape,Screen=Screen_Main,F13:10,Down,Return,Screen=Screen_Leaderboards"},
+    {"options", "Escape,Screen=Screen_Main,F13:10,Down,Return,Screen=Screen_Options"},
+    {"help", "Return,Screen=Screen_Help"},
+    {"controls", "Escape,Screen=Screen_Options,F13:10,Down,Return,Screen=Screen_Controls"},
+    {"settings", "Escape,Screen=Screen_Options,F13:10,Down,Return,Screen=Screen_Settings"},
+    {"gallery", "Escape,Screen=Screen_Options,F13:10,Down,Return,Screen=Screen_Concept_Art"},
+    // The credits, scrolled up a while with the key so that their first rows stand on the page.
+    {"credits", "Escape,Screen=Screen_Options,F13:10,Down,Return,Screen=Screen_Credits,Up:40"},
+    {"new_game", "Escape,Screen=Screen_Options,F13:10,Escape,Screen=Screen_Main,F13:10,Up,Up,Up,Return,"
                  "Screen=Screen_Game_Parameter_Select"},
     // The arcade's chapters, all locked in a fresh folder; the mode's row selected.
     {"new_game_arcade", "Right"},
+};
+// The frames the credits' key is held.
+constexpr int Credits_Scroll_Frames = 40;
+// The frames from the gate of a page's keys to its capture (",F13:20,Capture=...:1").
+constexpr int Frames_To_Capture = 21;
+// The save file the run starts on, and the load page shown here reads.
+const std::string Unreadable_Save(64, 'x');
+// The program's save host as far as the load page reads it: the status texts in the language shown.
+class Text_Save_Host final : public Save_Host {
+public:
+    void Apply_Gamma(float) override {}
+    JQZ_ORVO::String Get_Text(u32 tag_id) override { return JQZ_ORVO::String(L10n::Tag_DB::Get_Text(tag_id, true)); }
 };
 const char* const Locales[Languages::Language_Count] = {"de_DE.UTF-8", "en_US.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8",
                                                         "it_IT.UTF-8"};
@@ -1446,9 +1470,12 @@ protected:
             return false;
         }
         run.Write_Stream();
+        std::filesystem::create_directories(run.Pref_Dir());
+        std::ofstream(run.Pref_Dir() + "SAVEGAME.DAT", std::ios::binary) << Unreadable_Save;
         std::string keys = Testing::Skip_To_Title_Keys;
         for (const Contrast_Page& page : Contrast_Pages)
-            keys += std::string(",") + page.keys + ",F13:60,Capture=" + run.Dir() + "/" + page.name + ".bmp:1";
+            keys += std::string(",") + page.keys + ",F13:" + std::to_string(Frames_To_Capture - 1) +
+                    ",Capture=" + run.Dir() + "/" + page.name + ".bmp:1";
         Testing::Program_Run::Options options;
         options.menus = true;
         options.paced = true;
@@ -1463,8 +1490,18 @@ protected:
         return status == 0;
     }
 
-    /// The same page shown here, in the same state, its texts read back.
-    std::vector<Layout_Check::Drawn_Text> Page_Texts(const std::string& name)
+    /// The same page shown here, in the same state, its texts read back; frame is the program's.
+    std::vector<Layout_Check::Drawn_Text> Page_Texts(const std::string& name, const SDL_Surface& frame)
+    {
+        // The settings' resolution line names the program's window (here there is none: the size
+        // remembered for it), to the last step drawn.
+        const vzn::Platform_Size before = vzn::Get_Remembered_Window_Size();
+        vzn::Set_Window_Rect({0, 0, frame.w, frame.h});
+        std::vector<Layout_Check::Drawn_Text> texts = Shown_Page_Texts(name, frame);
+        vzn::Set_Window_Rect({0, 0, before.width, before.height});
+        return texts;
+    }
+    std::vector<Layout_Check::Drawn_Text> Shown_Page_Texts(const std::string& name, const SDL_Surface& frame)
     {
         if (name == "main")
             Show(Create_Screen_Main_Menu());
@@ -1472,6 +1509,30 @@ protected:
             Show(Create_Screen_Help());
         else if (name == "controls")
             Show(Create_Screen_Controls(false));
+        else if (name == "multiplayer")
+            Show(Create_Screen_Multiplayer_Online(Game_Session_Parameters{}, false));
+        else if (name == "leaderboards") {
+            // The program's rankings offline: every board read, and empty.
+            Scripted_Rankings rankings;
+            Show(Ref_Ptr<Menu_Screen>(new Screen_Leaderboards));
+            std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+            Back_To_First();
+            return texts;
+        } else if (name == "options")
+            Show(Create_Screen_Options(false));
+        else if (name == "settings") {
+            // The program's controls object, rumble on as it starts.
+            Tessery_Controls controls(0);
+            Show(Create_Screen_Settings());
+            std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+            Back_To_First();
+            return texts;
+        } else if (name == "gallery")
+            Show(Create_Screen_Concept_Art());
+        else if (name == "credits")
+            return Credits_Texts(frame);
+        else if (name == "load")
+            return Load_Texts();
         else {
             for (u32 slot = 0; slot < Save::Slot_Count; ++slot)
                 m_save->Clear_Slot(slot);
@@ -1482,6 +1543,95 @@ protected:
             }
         }
         return Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+    }
+
+    /// The load page on the run's unreadable save, read here by a save object of its own with the
+    /// program's texts; the fixture's save object after it as it was.
+    std::vector<Layout_Check::Drawn_Text> Load_Texts()
+    {
+        std::filesystem::create_directories(m_load_folder);
+        std::ofstream(m_load_folder + "SAVEGAME.DAT", std::ios::binary) << Unreadable_Save;
+        Text_Save_Host host;
+        Save_Setup setup;
+        setup.m_preference_path = m_load_folder.c_str();
+        setup.m_host = &host;
+        m_save.Reset();
+        Create_Save(m_save, setup);
+        Show(Create_Screen_Load(Make_Pop_Request("", Screen_Change_Request::Cut)));
+        // The program steps its save beside the menus.
+        for (int i = 0; i < 600 && m_save->Get_State() == Save_State_Loading; ++i) {
+            m_save->Update();
+            Frame();
+        }
+        Steps(2);
+        m_load_state = m_save->Get_State();
+        std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+        Back_To_First();
+        m_save.Reset();
+        Save_Setup fixture;
+        fixture.m_preference_path = m_pref.c_str();
+        Create_Save(m_save, fixture);
+        return texts;
+    }
+
+    /// The credits opened from the options as the program opens them, scrolled up as long as the
+    /// program held the key, then stepped on: the rows move a pixel or more a step, so of the steps
+    /// around the program's count the one whose glyphs lie over the frame's letters is taken.
+    std::vector<Layout_Check::Drawn_Text> Credits_Texts(const SDL_Surface& frame)
+    {
+        Show(Create_Screen_Options(false));
+        for (int i = 0; i < 4; ++i)
+            Press(Menu_Navigator::Control_Down);
+        Press(Menu_Navigator::Control_Accept);
+        const auto shown = [&] {
+            return Top()->Get_Name() == std::string("Screen_Credits") && m_menus->Get_Fade() >= 1.0f;
+        };
+        for (int i = 0; i < 600 && !shown(); ++i)
+            Frame();
+        EXPECT_EQ(std::string("Screen_Credits"), Top()->Get_Name());
+        Steps(Credits_Scroll_Frames, {}, 1.0f);
+        // The program's rows stand three steps further on (its key is read steps after its gate).
+        constexpr int Before = 4, After = 10;
+        Steps(Frames_To_Capture - Before);
+        std::vector<Layout_Check::Drawn_Text> best;
+        double best_score = -1;
+        for (int step = -Before; step <= After; ++step) {
+            std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+            const double score = Ink_In_Boxes(frame, texts);
+            if (score > best_score) {
+                best_score = score;
+                best = std::move(texts);
+            }
+            Steps(1);
+        }
+        return best;
+    }
+
+    // Where the load page's save is read here, and the state it ended in.
+    std::string m_load_folder;
+    JQZ_ORVO::s32 m_load_state = Save_State_Idle;
+
+    /// How far the frame's pixels inside the glyphs' own boxes stand from the glyphs' grounds, on
+    /// average over the glyphs: the most where the boxes lie over the letters drawn.
+    static double Ink_In_Boxes(const SDL_Surface& frame, const std::vector<Layout_Check::Drawn_Text>& texts)
+    {
+        const std::vector<std::vector<Measured_Glyph>> measured = Measure(frame, texts);
+        double sum = 0;
+        int glyphs = 0;
+        for (size_t t = 0; t < texts.size(); ++t)
+            for (size_t i = 0; i < texts[t].glyphs.size(); ++i) {
+                if (!measured[t][i].measured)
+                    continue;
+                const Pixel_Box box = To_Pixels(texts[t].glyphs[i], frame.w, frame.h);
+                double ink = 0;
+                int pixels = 0;
+                for (int y = std::max(0, box.y0); y < std::min(frame.h, box.y1); ++y)
+                    for (int x = std::max(0, box.x0); x < std::min(frame.w, box.x1); ++x, ++pixels)
+                        ink += std::abs(Luminance(Testing::Pixel_At(frame, x, y)) - measured[t][i].ground);
+                sum += pixels > 0 ? ink / pixels : 0.0;
+                ++glyphs;
+            }
+        return glyphs > 0 ? sum / glyphs : 0.0;
     }
 
     /// Each drawn glyph of the texts against the frame: its ground, the ring of pixels one to three
@@ -1528,8 +1678,10 @@ protected:
 
 } // namespace
 
-// Every text of the main menu, how to play, the controls and the new-game page (its saved games and
-// its arcade's locked chapters) as the real program draws it, at the smallest picture and at twice
+// Every text of the menu pages a player meets without a partner (the title's load page on an
+// unreadable save, the main menu, the online menu, the leaderboards, the options, how to play, the
+// controls, the settings, the gallery, the credits, the new-game page with its saved games and its
+// arcade's locked chapters) as the real program draws it, at the smallest picture and at twice
 // its size, in each language: each glyph reads against what stands behind it (its text's colour,
 // the strongest strokes of the text, at 4.5 : 1 at least against the ring of pixels around the
 // glyph, the panels and the scene's sun through them included), and no glyph's strokes are stepped
@@ -1547,18 +1699,19 @@ TEST_P(Screen_Contrast_Test, Every_Menu_Text_Reads_Against_What_Stands_Behind_It
     Language(language);
     Testing::Program_Run run;
     ASSERT_TRUE(Capture(run, width, height, language));
+    m_load_folder = run.Dir() + "/here/";
     size_t measured = 0;
     for (const Contrast_Page& page : Contrast_Pages) {
         const std::string where = m_language + ", " + std::to_string(width) + " x " + std::to_string(height) + ", " +
                                   page.name;
         SCOPED_TRACE(where);
-        const std::vector<Layout_Check::Drawn_Text> texts = Page_Texts(page.name);
-        ASSERT_FALSE(texts.empty());
-        SDL_Surface* frame = Testing::Load_Capture(run.Dir() + "/" + page.name + ".bmp");
+        const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> frame(
+            Testing::Load_Capture(run.Dir() + "/" + page.name + ".bmp"), SDL_FreeSurface);
         ASSERT_NE(nullptr, frame) << SDL_GetError();
         ASSERT_EQ(width, frame->w);
+        const std::vector<Layout_Check::Drawn_Text> texts = Page_Texts(page.name, *frame);
+        ASSERT_FALSE(texts.empty());
         const std::vector<std::vector<Measured_Glyph>> glyphs = Measure(*frame, texts);
-        SDL_FreeSurface(frame);
         for (size_t t = 0; t < texts.size(); ++t) {
             const std::string quoted =
                 "\"" + (texts[t].text.size() > 40 ? texts[t].text.substr(0, 40) + "..." : texts[t].text) + "\"";
@@ -1590,6 +1743,10 @@ TEST_P(Screen_Contrast_Test, Every_Menu_Text_Reads_Against_What_Stands_Behind_It
         }
     }
     EXPECT_GT(measured, 300u);
+    // The load page here met the save as the program did.
+    EXPECT_NE(std::string::npos, run.Console().find("Screen_Load: the save could not be loaded (state " +
+                                                    std::to_string(m_load_state) + ")"))
+        << run.Console();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes_And_Languages, Screen_Contrast_Test, ::testing::Range(0, 2 * Languages::Language_Count));
