@@ -6,16 +6,21 @@
 # check itself over stand-ins (tools/tests/fresh_root_test.py) and the build's naming of a tree whose
 # commit cannot be read (tools/tests/build_commit_test.py).
 tessery_test_selected(_dependency_checks_selected fresh guard keep named unit)
-if(_dependency_checks_selected)
+if(_dependency_checks_selected AND CMAKE_GENERATOR MATCHES "Ninja")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  if(CMAKE_GENERATOR MATCHES "Ninja")
-    add_test(NAME Build_Header_Sources_Check
-      COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_header_sources.py"
-        --build "${CMAKE_BINARY_DIR}" --ninja "${CMAKE_MAKE_PROGRAM}"
-        --ours "${CMAKE_SOURCE_DIR}/libs/Platform/Online/enet"
-        --own "ENet=${_enet_src}/include" --own "Lua=${_lua_src}" --own "Lua=${_lua_gen}")
-    set_tests_properties(Build_Header_Sources_Check PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
-  endif()
+  add_test(NAME Build_Header_Sources_Check
+    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_header_sources.py"
+      --build "${CMAKE_BINARY_DIR}" --ninja "${CMAKE_MAKE_PROGRAM}"
+      --ours "${CMAKE_SOURCE_DIR}/libs/Platform/Online/enet"
+      --own "ENet=${_enet_src}/include" --own "Lua=${_lua_src}" --own "Lua=${_lua_gen}")
+  set_tests_properties(Build_Header_Sources_Check PROPERTIES LABELS "fresh;unit" TIMEOUT 120)
+endif()
+# The scripts' own tests run Python over stand-ins and sources: how the program is built changes
+# nothing in them, so they run with the native program's tests (the README's command) and not again
+# in the sanitized and 32-bit builds, where they cost minutes of CI on two cores.
+tessery_test_selected(_script_checks_selected fresh guard keep named program)
+if(_script_checks_selected)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME Check_Header_Sources_Tests
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/check_header_sources_test.py")
   add_test(NAME ENet_Patch_Tests
