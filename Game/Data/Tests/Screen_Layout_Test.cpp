@@ -505,6 +505,20 @@ std::string Drawn_Prompt_Line(u32 flags, u32 flags2)
     return out;
 }
 
+// One prompt's line as drawn and its two pictures, "{style 1}/{style 0}label".
+struct Prompt_Pictures {
+    std::string line;
+    u32 glyph_1 = 0, glyph_0 = 0;
+    bool read = false;
+};
+Prompt_Pictures Read_Prompt(JQZ_ORVO::u64 bit)
+{
+    Prompt_Pictures p;
+    p.line = Drawn_Prompt_Line(Help_Low(bit), Help_High(bit));
+    p.read = std::sscanf(p.line.c_str(), "{%u}/{%u}", &p.glyph_1, &p.glyph_0) == 2;
+    return p;
+}
+
 // The keyboard's chart as key_chart.art describes it.
 Picture_Gen::Key_Chart Read_Key_Chart()
 {
@@ -667,11 +681,10 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Picture_Has_Its_Keys_In_The_Keyboard_Cha
         if (std::strcmp(L10n::Missing_Text, L10n::Tag_DB::Get_Text(u32(text.string_id), false)) == 0 ||
             text.bit == Help_Move_Up_Down || text.bit == Help_Move_Left_Right)
             continue;
-        const std::string line = Drawn_Prompt_Line(Help_Low(text.bit), Help_High(text.bit));
-        SCOPED_TRACE(line);
-        // The two pictures: "{style 1}/{style 0}label".
-        u32 glyph_1 = 0, glyph_0 = 0;
-        ASSERT_EQ(2, std::sscanf(line.c_str(), "{%u}/{%u}", &glyph_1, &glyph_0));
+        const Prompt_Pictures prompt = Read_Prompt(text.bit);
+        SCOPED_TRACE(prompt.line);
+        ASSERT_TRUE(prompt.read);
+        const u32 glyph_1 = prompt.glyph_1, glyph_0 = prompt.glyph_0;
         s32 button = -1;
         if (text.bit == Help_Move || text.bit == Help_Change)
             button = Pad_Dpad_Left;
@@ -713,10 +726,10 @@ TEST_F(Screen_Layout_Test, Every_Prompt_Shows_One_Button_In_Both_Styles)
         if (text.bit == Help_Move || text.bit == Help_Change || text.bit == Help_Move_Up_Down ||
             text.bit == Help_Move_Left_Right)
             continue;
-        const std::string line = Drawn_Prompt_Line(Help_Low(text.bit), Help_High(text.bit));
-        SCOPED_TRACE(line);
-        u32 glyph_1 = 0, glyph_0 = 0;
-        ASSERT_EQ(2, std::sscanf(line.c_str(), "{%u}/{%u}", &glyph_1, &glyph_0));
+        const Prompt_Pictures prompt = Read_Prompt(text.bit);
+        SCOPED_TRACE(prompt.line);
+        ASSERT_TRUE(prompt.read);
+        const u32 glyph_1 = prompt.glyph_1, glyph_0 = prompt.glyph_0;
         s32 button = -1;
         for (s32 b = 0; b < s32(Controller_Value_Count) && button < 0; ++b)
             if (!is_direction(b) && Picture_Gen::Same_Button_Picture(u32(Button_Prompt::Get_Button_Glyph(b, 0)), glyph_0))

@@ -73,6 +73,20 @@ protected:
         l.m_last_slot = m_save->Get_Last_Used_Save_Slot();
         return l;
     }
+    /// What a fresh save object loads from the file as it stands, and what one holds with nothing
+    /// loaded (the defaults, which a damaged value must not be taken for).
+    struct Loaded_And_Defaults {
+        Loaded loaded, defaults;
+    };
+    Loaded_And_Defaults Load_And_Defaults()
+    {
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        Loaded loaded = What_Was_Loaded();
+        Make_Save();
+        return {loaded, What_Was_Loaded()};
+    }
     /// Progress in every option: unlocks, the story's end, volumes, gamma, the mapping.
     void Set_Every_Option()
     {
@@ -670,12 +684,9 @@ TEST_F(Save_Test, Damage_Costs_Only_The_Parts_It_Hit_Once_The_Player_Chose_Retry
 {
     const Bytes good = Save_With_Progress();
     ASSERT_EQ(good.size(), E);
-    Make_Save();
-    Load();
-    ASSERT_EQ(m_save->Get_State(), 3);
-    const Loaded progress = What_Was_Loaded();
-    Make_Save();
-    const Loaded defaults = What_Was_Loaded();
+    const Loaded_And_Defaults read = Load_And_Defaults();
+    const Loaded& progress = read.loaded;
+    const Loaded& defaults = read.defaults;
 
     struct Case {
         std::string what;
@@ -856,12 +867,9 @@ TEST_F(Save_Test, Every_Changed_Byte_Of_A_File_Without_A_Game_Is_Told_And_No_Cha
     // The file of a player who has not saved a game yet: the options are its only checked part.
     const Bytes good = Save_With_Games({});
     ASSERT_EQ(good.size(), E);
-    Make_Save();
-    Load();
-    ASSERT_EQ(m_save->Get_State(), 3);
-    const Loaded saved = What_Was_Loaded();
-    Make_Save();
-    const Loaded defaults = What_Was_Loaded();
+    const Loaded_And_Defaults read = Load_And_Defaults();
+    const Loaded& saved = read.loaded;
+    const Loaded& defaults = read.defaults;
     ASSERT_NE(saved.m_music, defaults.m_music);
     const auto saved_or_default = [&](const char* what, float value, float as_saved, float as_default) {
         EXPECT_TRUE(value == as_saved || value == as_default) << what << " " << value;
@@ -903,13 +911,10 @@ TEST_F(Save_Test, Two_Parts_Hit_In_A_File_With_One_Game_Are_Told_And_The_Part_No
 {
     const Bytes good = Save_With_Games({1});
     ASSERT_EQ(good.size(), E);
-    Make_Save();
-    Load();
-    ASSERT_EQ(m_save->Get_State(), 3);
-    const Loaded saved = What_Was_Loaded();
+    const Loaded_And_Defaults read = Load_And_Defaults();
+    const Loaded& saved = read.loaded;
+    const Loaded& defaults = read.defaults;
     ASSERT_TRUE(saved.m_has_data[1]);
-    Make_Save();
-    const Loaded defaults = What_Was_Loaded();
 
     const auto payload = [](u32 i) { return size_t(5 + L + i * (N + 1) + 1); };
     size_t music = 0;
@@ -1107,11 +1112,9 @@ Bytes Crafted_Images(size_t size)
 TEST_F(Save_Test, A_File_Of_Crafted_Images_As_Large_As_The_Store_Reads_Is_Judged_Damaged)
 {
     const Bytes good = Save_With_Progress();
-    Make_Save();
-    Load();
-    const Loaded progress = What_Was_Loaded();
-    Make_Save();
-    const Loaded defaults = What_Was_Loaded();
+    const Loaded_And_Defaults read = Load_And_Defaults();
+    const Loaded& progress = read.loaded;
+    const Loaded& defaults = read.defaults;
     constexpr size_t Largest = 16u << 20;
     Bytes after_a_save = good;
     const Bytes crafted = Crafted_Images(Largest - good.size());
