@@ -187,22 +187,37 @@ local coop_menu_boxes = {
     box("MenuMultiplayerLobby", "PlayerTwoState", 0.4, 1.1, 0.15, 0.05, HORZ_RIGHT, VERT_CENTER),
     box("MenuMultiplayerLobby", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
     box("MenuMultiplayerSearch", "Message", -1.2, 1.2, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
-    box("MenuMultiplayerSearch", "SessionIdTitle", -1.2, -1.0, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "SessionHostTitle", -0.95, -0.2, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "SessionModeTitle", -0.15, 0.35, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "SessionLevelTitle", 0.4, 1.05, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "SessionPingTitle", 1.08, 1.2, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "SessionId", -1.2, -1.0, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
-    box("MenuMultiplayerSearch", "SessionHost", -0.95, -0.2, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
-    box("MenuMultiplayerSearch", "SessionMode", -0.15, 0.35, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
-    box("MenuMultiplayerSearch", "SessionLevel", 0.4, 1.05, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
-    box("MenuMultiplayerSearch", "SessionPing", 1.08, 1.2, 0.36, 0.27, HORZ_CENTER, VERT_CENTER, true, 0.085, 1),
-    box("MenuMultiplayerSearch", "ArrowUp", 1.21, 1.29, 0.36, 0.27, HORZ_CENTER, VERT_CENTER),
-    box("MenuMultiplayerSearch", "ArrowDown", 1.21, 1.29, -0.57, -0.66, HORZ_CENTER, VERT_CENTER),
     box("MenuMultiplayerSearch", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
     box("MenuMultiplayerWaiting", "Message", -1.2, 1.2, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
     box("MenuMultiplayerWaiting", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
 }
+-- The session search's list on its panel (LeaderboardBG), inside the panel's margin: each column as
+-- wide as the longest of its title and its texts in any language (the level column a chapter with
+-- its level's name), the rows in a smaller type than the titles, one row pitch apart, the scroll
+-- arrows at the right end of the first and last rows, past the quality marks.
+do
+    local s = "MenuMultiplayerSearch"
+    local row_height, row_pitch = 0.055, 0.085
+    -- The middles of the first row and of the last of the twelve rows a page holds.
+    local first_row = 0.315
+    local last_row = first_row - 11 * row_pitch
+    for _, column in ipairs({
+        {"SessionId", -1.26, -1.15, HORZ_LEFT},
+        {"SessionHost", -1.12, -0.685, HORZ_LEFT},
+        {"SessionMode", -0.655, -0.28, HORZ_LEFT},
+        {"SessionLevel", -0.25, 0.875, HORZ_LEFT},
+        {"SessionPing", 0.905, 1.26, HORZ_CENTER},
+    }) do
+        local name, left, right, align = column[1], column[2], column[3], column[4]
+        table.insert(coop_menu_boxes, box(s, name .. "Title", left, right, 0.455, 0.39, HORZ_CENTER, VERT_CENTER))
+        table.insert(coop_menu_boxes, box(s, name, left, right, first_row + 0.045, first_row - 0.045, align, VERT_CENTER,
+                                          true, row_height, row_pitch / row_height))
+    end
+    table.insert(coop_menu_boxes, box(s, "ArrowUp", 1.19, 1.26, first_row + 0.035, first_row - 0.035, HORZ_CENTER,
+                                      VERT_CENTER))
+    table.insert(coop_menu_boxes, box(s, "ArrowDown", 1.19, 1.26, last_row + 0.035, last_row - 0.035, HORZ_CENTER,
+                                      VERT_CENTER))
+end
 for _, page in ipairs({"ModeSelectSinglePlayer", "ModeSelectMultiPlayer"}) do
     for _, b in ipairs({
         box(page, "Title", -1.2, 1.2, 0.72, 0.62, HORZ_CENTER, VERT_CENTER),

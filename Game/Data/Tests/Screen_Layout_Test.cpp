@@ -84,6 +84,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -1149,11 +1150,18 @@ TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Lang
 
 namespace {
 
+// A game a found session offers: its mode and level as its lobby data gives them.
+struct Found_Game {
+    u32 mode;
+    u32 level;
+};
+
 // A matching whose every search finds the same sessions at once: "Gamer 01", "Gamer 02" and so on,
-// in that order, each a new story game.
+// in that order, each a new story game unless the games are given.
 class Found_Sessions_Matching final : public Online_Matching {
 public:
-    explicit Found_Sessions_Matching(u32 count) : m_count(count) {}
+    explicit Found_Sessions_Matching(u32 count) : m_games(count, Found_Game{0, 0}) {}
+    explicit Found_Sessions_Matching(std::vector<Found_Game> games) : m_games(std::move(games)) {}
 
     static std::string Name(u32 index)
     {
@@ -1165,10 +1173,10 @@ public:
 protected:
     void On_Find_Game(Task_Sequence&, const Network_Properties&, const Shared_Session_List_Ptr& list) override
     {
-        for (u32 i = 0; i < m_count; ++i) {
+        for (u32 i = 0; i < u32(m_games.size()); ++i) {
             Network_Properties properties;
-            properties.Set_Unsigned(npk_game_mode, 0);
-            properties.Set_Unsigned(npk_game_level, 0);
+            properties.Set_Unsigned(npk_game_mode, m_games[i].mode);
+            properties.Set_Unsigned(npk_game_level, m_games[i].level);
             list->m_sessions.Append(Ref_Ptr<Available_Network_Session>(new Available_Network_Session(
                 Name(i).c_str(), "", 2, 0, 0, 10.0f * float(i), properties, Network_Address())));
         }
@@ -1176,7 +1184,7 @@ protected:
     }
 
 private:
-    u32 m_count;
+    std::vector<Found_Game> m_games;
 };
 
 } // namespace
@@ -1224,6 +1232,60 @@ TEST_F(Screen_Layout_Test, The_Session_Search_Lists_Its_Rows_Under_Its_Titles_On
             EXPECT_TRUE(number->bounds.y0 < middle && middle < number->bounds.y1)
                 << "row " << row + 1 << "'s number is not on its row";
             above = std::min(host->bounds.y0, number->bounds.y0);
+        }
+    }
+    Back_To_First();
+}
+
+// A search that found a game of each mode on each level, page by page from the top of its list to
+// its end (the chosen row pulsing, an arrow shown while the list goes on above or below): each text
+// stays in its column and on the panel, clear of the others.
+TEST_F(Screen_Layout_Test, The_Session_Search_With_Found_Sessions_Fits_In_Every_Language)
+{
+    constexpr s32 Page = Screen_Multiplayer_Online_Search::Visible_Rows;
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    Load_Topology(levels);
+    std::vector<Found_Game> games;
+    for (u32 mode = 0; mode <= Online_Matching::Max_Game_Mode; ++mode)
+        for (const Level_List_Item& level : levels)
+            games.push_back({mode, level.m_level_id});
+    const s32 found = s32(games.size());
+    ASSERT_GT(found, Page);
+    Found_Sessions_Matching matching(std::move(games));
+    // The columns left to right, each as wide as its rows' box and its title's together, from the
+    // top of the picture down to the prompt line. A text may reach into the gap beside its column
+    // (a glyph's ink overhangs where its line starts) but not past the gap's middle; the panel holds
+    // the outer columns' outer sides.
+    const char* const names[] = {"SessionId", "SessionHost", "SessionMode", "SessionLevel", "SessionPing"};
+    const Layout_Check::Rect help = Box_Rect("MenuMultiplayerSearch", "ButtonHelp");
+    std::vector<Layout_Check::Rect> columns;
+    for (const char* name : names) {
+        const Layout_Check::Rect rows = Box_Rect("MenuMultiplayerSearch", name);
+        const Layout_Check::Rect title = Box_Rect("MenuMultiplayerSearch", (std::string(name) + "Title").c_str());
+        columns.push_back({std::min(rows.x0, title.x0), help.y1, std::max(rows.x1, title.x1), 1.0f,
+                           std::string("the column ") + name});
+    }
+    std::vector<Layout_Check::Rect> reaches = columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        ASSERT_TRUE(i == 0 || columns[i - 1].x1 <= columns[i].x0) << names[i] << " overlaps the column left of it";
+        reaches[i].x0 = i == 0 ? -2.0f : (columns[i - 1].x1 + columns[i].x0) / 2;
+        reaches[i].x1 = i + 1 == columns.size() ? 2.0f : (columns[i].x1 + columns[i + 1].x0) / 2;
+    }
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        auto* search = new Screen_Multiplayer_Online_Search(false);
+        Show(Ref_Ptr<Menu_Screen>(search));
+        ASSERT_EQ(search->Get_State(), Screen_Multiplayer_Online_Search::State_Browsing);
+        for (s32 row = 0; row < found; ++row) {
+            if (row > 0)
+                Press(Menu_Navigator::Control_Down);
+            ASSERT_EQ(search->Get_Selected_Row(), row);
+            const s32 first = search->Get_First_Row();
+            // The first page as shown, each page as the list scrolls onto it, and the list's end.
+            if (row == 0 || (first % Page == 0 && row == first + Page - 1) || row == found - 1)
+                Check("the session search, rows " + std::to_string(first + 1) + " to " + std::to_string(first + Page) +
+                          ", row " + std::to_string(row + 1) + " chosen",
+                      reaches);
         }
     }
     Back_To_First();
