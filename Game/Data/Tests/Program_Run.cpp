@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -28,6 +30,10 @@ namespace {
 
 // The test binary's start, near enough: static objects are made before main.
 const std::chrono::steady_clock::time_point g_binary_start = std::chrono::steady_clock::now();
+
+// How long Start waits for a forked child to reach its program: far beyond any machine's, short
+// of the waits' own limits.
+constexpr std::chrono::seconds Start_Limit{60};
 
 // What the input-frame feed logs once the recorded frames have run out.
 constexpr const char* Input_End_Head = "Input frames: ";
@@ -263,6 +269,12 @@ pid_t Program_Run::Start(const Options& options)
 
     // Else the child would write what the test has buffered a second time.
     std::fflush(stdout);
+    // Closed by the child's exec: Start returns once the program runs, so that a wait's stall
+    // clock does not count the child's way to it (under an emulator on a busy machine a forked
+    // child may take seconds to get there).
+    int started[2] = {-1, -1};
+    if (pipe2(started, O_CLOEXEC) != 0)
+        started[0] = started[1] = -1;
     const bool terminal = options.console == Console_To::Terminal;
     const pid_t pid = terminal ? forkpty(&m_terminal, nullptr, nullptr, nullptr) : fork();
     if (pid == 0) {
@@ -275,6 +287,19 @@ pid_t Program_Run::Start(const Options& options)
             _exit(126);
         execv(m_program.c_str(), argv.data());
         _exit(127);
+    }
+    if (started[1] >= 0)
+        close(started[1]);
+    if (started[0] >= 0) {
+        // Until the exec (or the child's end) closes its end; a child that never gets there is
+        // left to the wait's limits.
+        if (pid > 0) {
+            pollfd until_exec{started[0], POLLIN, 0};
+            const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(Start_Limit).count();
+            while (poll(&until_exec, 1, static_cast<int>(limit)) < 0 && errno == EINTR) {
+            }
+        }
+        close(started[0]);
     }
     if (pid > 0 && terminal)
         m_reader = std::thread([this] {
