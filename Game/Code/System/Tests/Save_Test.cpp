@@ -73,6 +73,16 @@ protected:
         l.m_last_slot = m_save->Get_Last_Used_Save_Slot();
         return l;
     }
+    /// The options of a load are those wanted (the slots aside).
+    static void Expect_Options(const Loaded& live, const Loaded& wanted)
+    {
+        EXPECT_EQ(live.m_music, wanted.m_music);
+        EXPECT_EQ(live.m_sound, wanted.m_sound);
+        EXPECT_EQ(live.m_gamma, wanted.m_gamma);
+        EXPECT_EQ(live.m_unlocks, wanted.m_unlocks);
+        EXPECT_EQ(live.m_story, wanted.m_story);
+        EXPECT_EQ(live.m_mapping, wanted.m_mapping);
+    }
     /// What a fresh save object loads from the file as it stands, and what one holds with nothing
     /// loaded (the defaults, which a damaged value must not be taken for).
     struct Loaded_And_Defaults {
@@ -770,12 +780,7 @@ TEST_F(Save_Test, Damage_Costs_Only_The_Parts_It_Hit_Once_The_Player_Chose_Retry
         const Loaded live = What_Was_Loaded();
         const auto lost = [&](int part) { return std::find(c.lost.begin(), c.lost.end(), part) != c.lost.end(); };
         const Loaded& options = lost(0) ? defaults : progress;
-        EXPECT_EQ(live.m_music, options.m_music);
-        EXPECT_EQ(live.m_sound, options.m_sound);
-        EXPECT_EQ(live.m_gamma, options.m_gamma);
-        EXPECT_EQ(live.m_unlocks, options.m_unlocks);
-        EXPECT_EQ(live.m_story, options.m_story);
-        EXPECT_EQ(live.m_mapping, options.m_mapping);
+        Expect_Options(live, options);
         for (u32 i = 0; i < 3; ++i) {
             EXPECT_EQ(live.m_has_data[i], lost(int(i + 1)) ? false : progress.m_has_data[i]) << i;
             EXPECT_TRUE(live.m_slots[i] == (lost(int(i + 1)) ? Bytes(N, 0) : progress.m_slots[i])) << i;
@@ -957,12 +962,7 @@ TEST_F(Save_Test, Two_Parts_Hit_In_A_File_With_One_Game_Are_Told_And_The_Part_No
         ASSERT_EQ(m_save->Get_State(), 3);
         const Loaded live = What_Was_Loaded();
         const Loaded& options = c.options_lost ? defaults : saved;
-        EXPECT_EQ(live.m_music, options.m_music);
-        EXPECT_EQ(live.m_sound, options.m_sound);
-        EXPECT_EQ(live.m_gamma, options.m_gamma);
-        EXPECT_EQ(live.m_unlocks, options.m_unlocks);
-        EXPECT_EQ(live.m_story, options.m_story);
-        EXPECT_EQ(live.m_mapping, options.m_mapping);
+        Expect_Options(live, options);
         EXPECT_EQ(live.m_has_data, (std::vector<bool>{false, !c.game_lost, false}));
         EXPECT_TRUE(live.m_slots[1] == (c.game_lost ? Bytes(N, 0) : saved.m_slots[1]));
         EXPECT_EQ(live.m_last_slot, c.options_lost || c.game_lost ? -1 : 1);
