@@ -83,6 +83,19 @@ protected:
         EXPECT_EQ(live.m_story, wanted.m_story);
         EXPECT_EQ(live.m_mapping, wanted.m_mapping);
     }
+    /// The player's retry on the page that told of a held file: the file written anew in this
+    /// layout, and what a fresh save object then loads from it.
+    Loaded Retry_And_Load_Anew()
+    {
+        m_save->Retry_After_Report();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(File().size(), E);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        return What_Was_Loaded();
+    }
     /// What a fresh save object loads from the file as it stands, and what one holds with nothing
     /// loaded (the defaults, which a damaged value must not be taken for).
     struct Loaded_And_Defaults {
@@ -770,14 +783,7 @@ TEST_F(Save_Test, Damage_Costs_Only_The_Parts_It_Hit_Once_The_Player_Chose_Retry
         EXPECT_EQ(m_save->Get_State(), 10);
         EXPECT_EQ(File(), c.file);
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
-        m_save->Retry_After_Report();
-        Load();
-        EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_EQ(File().size(), E);
-        Make_Save();
-        Load();
-        ASSERT_EQ(m_save->Get_State(), 3);
-        const Loaded live = What_Was_Loaded();
+        const Loaded live = Retry_And_Load_Anew();
         const auto lost = [&](int part) { return std::find(c.lost.begin(), c.lost.end(), part) != c.lost.end(); };
         const Loaded& options = lost(0) ? defaults : progress;
         Expect_Options(live, options);
@@ -1137,13 +1143,7 @@ TEST_F(Save_Test, A_File_Of_Crafted_Images_As_Large_As_The_Store_Reads_Is_Judged
         EXPECT_EQ(m_save->Get_State(), 10);
         EXPECT_TRUE(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")) == c.file);
         EXPECT_TRUE(File() == c.file);
-        m_save->Retry_After_Report();
-        Load();
-        EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_EQ(File().size(), E);
-        Make_Save();
-        Load();
-        EXPECT_TRUE(What_Was_Loaded() == c.kept);
+        EXPECT_TRUE(Retry_And_Load_Anew() == c.kept);
     }
 }
 
